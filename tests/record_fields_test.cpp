@@ -1,0 +1,146 @@
+#include "stats/record_fields.h"
+
+#include <gtest/gtest.h>
+
+#include "run/failure.h"
+
+namespace zevranto {
+namespace {
+
+constexpr std::string_view kLine = "Sun, Jun 29 23:59:59 2003 CN=\"net\" DISC=ok RX=1200 TX=300 TT=61 ERR=2";
+
+TEST(FieldText, CutsTheValueByTheRules) {
+  struct Case {
+    const char* name;
+    std::string_view line, key, expected;
+  } cases[] = {
+      {"middle of the line", kLine, "RX=", "1200"},
+      {"to the end of the line", kLine, "ERR=", "2"},
+      {"missing key", kLine, "XX=", ""},
+      {"key ends the line", "a RX=", "RX=", ""},
+      {"value begins with a blank", "RX= 5 TX=1", "RX=", " 5"},
+      {"two blanks give one", "RX=  5", "RX=", " "},
+      {"blank then the next field", "RX= TX=3", "RX=", " TX=3"},
+      {"tab is part of the value", "RX=5\tTX=3", "RX=", "5\tTX=3"},
+      {"first occurrence counts", "CN=\"aTX=9\" TX=3", "TX=", "9\""},
+      {"keys are case-sensitive", "rx=5", "RX=", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(FieldText(c.line, c.key), c.expected) << c.name;
+}
+
+TEST(FieldText, QuotedConnectionNamesKeepTheirBlanks) {
+  struct Case {
+    std::string_view line, expected;
+  } cases[] = {
+      {"CN=\"My ISP\" RX=1", "\"My ISP\""},
+      {"CN=\"net\" RX=1", "\"net\""},
+      {"CN=plain RX=1", "plain"},
+      {"CN= \"net\" RX=1", " \"net\""},
+      {"CN=\"open ended RX=1", "\"open ended RX=1"},
+      {"CN=\"a\"\"b c\" RX=1", "\"a\"\"b c\""},
+      {"CN=\"a\"b c", "\"a\"b"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(FieldText(c.line, "CN=", true), c.expected) << c.line;
+  EXPECT_EQ(FieldText("RX=\"1 2\"", "RX="), "\"1") << "numeric keys keep the plain rule";
+}
+
+TEST(MatchesConnectionFilter, ComparesAtoZWithoutCaseAndAllElseExactly) {
+  struct Case {
+    std::string_view line, filter;
+    bool expected;
+  } cases[] = {
+      {"CN=\"net\" DISC=", "", true},
+      {"no name DISC=", "", true},
+      {"no name DISC=", "\"NET\"", false},
+      {"CN=\"Net\" DISC=", "\"NET\"", true},
+      {"CN=net DISC=", "\"NET\"", false},
+      {"CN=\"nets\" DISC=", "\"NET\"", false},
+      {"CN= \"net\" DISC=", "\"NET\"", false},
+      {"CN=\"my isp\" DISC=", "\"MY ISP\"", true},
+      {"CN=\"M\xFCnchen\" DISC=", "\"M\xFCNCHEN\"", true},
+      {"CN=\"M\xDCnchen\" DISC=", "\"M\xFCNCHEN\"", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(MatchesConnectionFilter(c.line, c.filter), c.expected) << c.line << " ~ " << c.filter;
+}
+
+TEST(ToUpperAscii, MapsOnlyAtoZ) {
+  EXPECT_EQ(ToUpperAscii("az AZ 09 \xE4\xFC{}`"), "AZ AZ 09 \xE4\xFC{}`");
+  EXPECT_EQ(ToUpperAscii(""), "");
+}
+
+TEST(ReadLinePeriod, CutsFixedColumnsOfAnyLine) {
+  struct Case {
+    std::string_view line, month, year;
+  } cases[] = {
+      {kLine, "Jun", "2003"},
+      {"Sun, Ju", "Ju", ""},
+      {"DISC=", "", ""},
+      {"Sun, Jun 29 23:59:59 20", "Jun", "20"},
+  };
+  for (const auto& c : cases) {
+    LinePeriod period = ReadLinePeriod(c.line);
+    EXPECT_EQ(period.LineMonth, c.month) << c.line;
+    EXPECT_EQ(period.LineYear, c.year) << c.line;
+  }
+}
+
+TEST(FieldNumber, RoundsHalvesToEvenAndKeepsIntegersExact) {
+  struct Case {
+    std::string_view line, decimalChar;
+    std::int64_t expected;
+  } cases[] = {
+      {"RX=12.7", ".", 13},  {"RX=2.5", ".", 2},   {"RX=3.5", ".", 4},  {"RX=-2.5", ".", -2},
+      {"RX=0.5", ".", 0},    {"RX=12,7", ",", 13}, {"RX=-5", ".", -5},  {"RX= 5", ".", 5},
+      {"RX=", ".", 0},       {"none", ".", 0},     {"RX=1e3", ".", 1000},
+      {"RX=9223372036854775807", ".", INT64_MAX},
+      {"RX=-9223372036854775808", ".", INT64_MIN},
+  };
+  for (const auto& c : cases) EXPECT_EQ(FieldNumber(c.line, "RX=", c.decimalChar), c.expected) << c.line;
+}
+
+TEST(FieldNumber, FailsWithTheNamedFailure) {
+  struct Case {
+    std::string_view line, decimalChar;
+    FailureClass failureClass;
+    std::string_view message;
+  } cases[] = {
+      {"RX=1x", ".", FailureClass::EConvertError, "'1x' is not a valid floating point value"},
+      {"RX=  5", ".", FailureClass::EConvertError, "' ' is not a valid floating point value"},
+      {"RX= TX=3", ".", FailureClass::EConvertError, "' TX=3' is not a valid floating point value"},
+      {"RX=12.7", ",", FailureClass::EConvertError, "'12.7' is not a valid floating point value"},
+      {"RX=1,234", ".", FailureClass::EConvertError, "'1,234' is not a valid floating point value"},
+      {"RX=5\t", ".", FailureClass::EConvertError, "'5\t' is not a valid floating point value"},
+      {"RX=9223372036854775808", ".", FailureClass::EInvalidOp, "Invalid floating point operation"},
+      {"RX=-9223372036854775809", ".", FailureClass::EInvalidOp, "Invalid floating point operation"},
+      {"RX=1e4000", ".", FailureClass::EInvalidOp, "Invalid floating point operation"},
+  };
+  for (const auto& c : cases) {
+    try {
+      FieldNumber(c.line, "RX=", c.decimalChar);
+      ADD_FAILURE() << c.line << " was accepted";
+    } catch (const Failure& failure) {
+      EXPECT_EQ(failure.Class, c.failureClass) << c.line;
+      EXPECT_EQ(failure.Message, c.message) << c.line;
+      EXPECT_EQ(failure.Position, LinePosition::CurrentLine) << c.line;
+    }
+  }
+}
+
+TEST(ReadLineCounters, ReadsTheFourKeysInOrderAndStopsAtTheFirstFailure) {
+  TrafficTotals counters = ReadLineCounters(kLine, ".");
+  EXPECT_EQ(counters.Received, 1200);
+  EXPECT_EQ(counters.Sent, 300);
+  EXPECT_EQ(counters.Seconds, 61);
+  EXPECT_EQ(counters.Errors, 2);
+  TrafficTotals empty = ReadLineCounters("DISC=", ".");
+  EXPECT_EQ(empty.Received + empty.Sent + empty.Seconds + empty.Errors, 0);
+  try {
+    ReadLineCounters("ERR=bad TX=worse", ".");
+    ADD_FAILURE() << "accepted";
+  } catch (const Failure& failure) {
+    EXPECT_EQ(failure.Message, "'worse' is not a valid floating point value") << "TX= is read before ERR=";
+  }
+}
+
+}  // namespace
+}  // namespace zevranto

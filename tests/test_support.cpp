@@ -1,0 +1,125 @@
+#include "test_support.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/mman.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+
+#include <gtest/gtest.h>
+
+extern char** environ;
+
+namespace zevranto::testing {
+
+TempDir::TempDir() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "zevranto-test-XXXXXX").string();
+  char* made = ::mkdtemp(pattern.data());
+  if (!made) throw std::runtime_error("mkdtemp failed");
+  Path = made;
+}
+
+TempDir::~TempDir() {
+  std::error_code ignored;
+  // Restore permissions a test took away, so that everything can be removed.
+  for (auto& entry : std::filesystem::recursive_directory_iterator(Path, ignored))
+    std::filesystem::permissions(entry.path(), std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ignored);
+  std::filesystem::remove_all(Path, ignored);
+}
+
+void WriteFile(const std::string& path, std::string_view bytes) {
+  std::ofstream file(path, std::ios::binary | std::ios::trunc);
+  file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!file) throw std::runtime_error("cannot write " + path);
+}
+
+CapturedConsole::CapturedConsole() { Out.Fd = ::memfd_create("console", MFD_CLOEXEC); }
+
+CapturedConsole::~CapturedConsole() { ::close(Out.Fd); }
+
+std::string CapturedConsole::Text() {
+  EndStatement(Out);
+  std::string text;
+  char buffer[4096];
+  for (off_t offset = 0;;) {
+    ssize_t n = ::pread(Out.Fd, buffer, sizeof buffer, offset);
+    if (n <= 0) break;
+    text.append(buffer, static_cast<std::size_t>(n));
+    offset += n;
+  }
+  return text;
+}
+
+ProgramResult RunZevranto(const std::string& dir, const std::vector<std::string>& args,
+                          const std::map<std::string, std::string>& env) {
+  int pipeFds[2];
+  if (::pipe2(pipeFds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
+
+  std::vector<std::string> argStrings{ZEVRANTO_EXE};
+  argStrings.insert(argStrings.end(), args.begin(), args.end());
+  std::vector<std::string> envStrings{"PATH=/usr/bin:/bin"};
+  for (const auto& [name, value] : env) envStrings.push_back(name + "=" + value);
+  std::vector<char*> argv, envp;
+  for (auto& a : argStrings) argv.push_back(a.data());
+  for (auto& e : envStrings) envp.push_back(e.data());
+  argv.push_back(nullptr);
+  envp.push_back(nullptr);
+
+  pid_t pid = 0;
+  int spawned = posix_spawn(&pid, ZEVRANTO_EXE, &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(pipeFds[1]);
+  if (spawned != 0) {
+    ::close(pipeFds[0]);
+    throw std::runtime_error("posix_spawn failed");
+  }
+  ProgramResult result;
+  char buffer[65536];
+  for (ssize_t n; (n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;) result.Output.append(buffer, static_cast<std::size_t>(n));
+  ::close(pipeFds[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  result.ExitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return result;
+}
+
+std::string Masked(std::string_view output) {
+  static const std::regex kElapsed(" lines processed, [^ ]+ ms elapsed");
+  static const std::regex kAddress(" at [0-9A-F]{16}\\.");
+  std::string text = std::regex_replace(std::string(output), kElapsed, " lines processed, # ms elapsed");
+  return std::regex_replace(text, kAddress, " at ADDRESS.");
+}
+
+std::string CrLf(const std::vector<std::string_view>& lines) {
+  std::string text;
+  for (auto line : lines) {
+    text += line;
+    text += "\r\n";
+  }
+  return text;
+}
+
+const std::string& LocaleDir() {
+  static const std::string dir = [] {
+    static TempDir locales;
+    for (const char* name : {"de_DE", "fr_FR"}) {
+      std::string command = "localedef -i " + std::string(name) + " -f UTF-8 " + locales.File(std::string(name) + ".UTF-8") +
+                            " >/dev/null 2>&1";
+      if (std::system(command.c_str()) != 0) return std::string();
+    }
+    return locales.Path;
+  }();
+  return dir;
+}
+
+}  // namespace zevranto::testing
