@@ -1,2 +1,298 @@
+// The whole program, run in a directory of its own: every byte of standard output (only
+// the elapsed milliseconds and code addresses masked) and the exit status.
+#include <map>
+#include <string>
+#include <vector>
+
 #include <gtest/gtest.h>
-TEST(Placeholder, Later) {}
+
+#include "test_support.h"
+
+namespace zevranto {
+namespace {
+
+using testing::CrLf;
+
+struct Case {
+  const char* name;
+  std::map<std::string, std::string> files;
+  std::vector<std::string> args;
+  std::string expected;
+  int exitStatus = 0;
+  std::map<std::string, std::string> env = {};
+};
+
+void RunCases(const std::vector<Case>& cases) {
+  for (const auto& c : cases) {
+    testing::TempDir dir;
+    for (const auto& [name, bytes] : c.files) testing::WriteFile(dir.File(name), bytes);
+    testing::ProgramResult result = testing::RunZevranto(dir.Path, c.args, c.env);
+    EXPECT_EQ(testing::Masked(result.Output), c.expected) << c.name;
+    EXPECT_EQ(result.ExitStatus, c.exitStatus) << c.name;
+  }
+}
+
+const std::string kCfg = "[Tarvik]\r\nPort: COM2\r\nLogFile: isdn.log\r\n";
+
+std::string Banner(std::string_view connection = {}) {
+  std::string filter = connection.empty() ? "All connections regardless of connection names:"
+                                          : "Connections logged as \"" + std::string(connection) + "\":";
+  return CrLf({"Zevranto beta 0.3 29-Jun-03 - Tarvik Connection Log Analyzer",
+               "Monthly traffic of the connection log named in isdn.cfg; no file is written.", "", filter, ""});
+}
+
+const std::string kHead = CrLf({" Month          Rx             Tx            Total       MByte   Time   Errors",
+                                "======== =============== ============== =============== ======= ======= ======"});
+constexpr std::string_view kSingle = "-------- --------------- -------------- --------------- ------- ------- ------";
+constexpr std::string_view kDouble = "======== =============== ============== =============== ======= ======= ======";
+
+std::string Statistics(std::string_view read, std::string_view processed) {
+  return "\r\n" + std::string(read) + " lines read, " + std::string(processed) + " lines processed, # ms elapsed\r\n";
+}
+
+const std::string kEmptyReport =
+    kHead + CrLf({"                0              0               0       0    0:00      0", kSingle,
+                  "Sum                0              0               0       0    0:00      0", kDouble});
+
+// A disconnect record with its time stamp in the dialer's layout.
+std::string Disc(std::string_view stamp, std::string_view name, std::string_view counters) {
+  return std::string(stamp) + " CN=\"" + std::string(name) + "\" DISC=0 " + std::string(counters) + "\r\n";
+}
+
+const std::string kJun2003 = Disc("Sun, Jun 29 23:59:59 2003", "net", "RX=1 TX=1 TT=1 ERR=0");
+const std::string kJun2003Report =
+    kHead + CrLf({"Jun 2003               1              1               2       0    0:01      0", kSingle,
+                  "Sum 2003               1              1               2       0    0:01      0", kDouble});
+
+TEST(EndToEnd, ConfigurationErrorsEndTheRunWithStatusOne) {
+  RunCases({
+      {"no isdn.cfg", {}, {},
+       Banner() + CrLf({"Error: isdn.cfg not found", "Comment: Zevranto must be run in Tarvik program directory"}), 1},
+      {"no LogFile entry", {{"isdn.cfg", "Port: COM1\r\nlogfile: x\r\n"}}, {},
+       Banner() + CrLf({"Error: Could not find LogFile entry in isdn.cfg"}), 1},
+      {"empty entry", {{"isdn.cfg", "LogFile:   \r\nLogFile: isdn.log\r\n"}, {"isdn.log", kJun2003}}, {"net"},
+       Banner("net") + CrLf({"Error: Could not find LogFile entry in isdn.cfg"}), 1},
+  });
+}
+
+TEST(EndToEnd, GenerationsAreReadOldestFirstAndEveryLineCounts) {
+  std::string info = "Sun, Jan 01 10:00:00 2001 CN=\"net\" CONNECT 64000\r\n";
+  RunCases({
+      {"no generation exists", {{"isdn.cfg", kCfg}}, {}, Banner() + kEmptyReport + Statistics("0", "0")},
+      {"nine to one, then the bare name",
+       {{"isdn.cfg", kCfg},
+        {"isdn.log.9", info + Disc("Mon, Jan 01 10:00:00 2001", "net", "RX=1")},
+        {"isdn.log.5", Disc("Thu, Feb 01 10:00:00 2001", "net", "RX=2")},
+        {"isdn.log.1", Disc("Thu, Mar 01 10:00:00 2001", "net", "RX=3")},
+        {"isdn.log", Disc("Sun, Apr 01 10:00:00 2001", "net", "RX=4") + kJun2003},
+        {"isdn.log.0", Disc("Sun, Apr 01 10:00:00 1999", "net", "RX=99")},
+        {"isdn.log.10", Disc("Sun, Apr 01 10:00:00 1999", "net", "RX=99")}},
+       {},
+       Banner() + kHead +
+           CrLf({"Jan 2001               1              0               1       0    0:00      0",
+                 "Feb 2001               2              0               2       0    0:00      0",
+                 "Mar 2001               3              0               3       0    0:00      0",
+                 "Apr 2001               4              0               4       0    0:00      0", kSingle,
+                 "Sum 2001              10              0              10       0    0:00      0", kDouble,
+                 "Jun 2003               1              1               2       0    0:01      0", kSingle,
+                 "Sum 2003               1              1               2       0    0:01      0", kDouble}) +
+           Statistics("6", "5")},
+      {"a single line without a line end", {{"isdn.cfg", kCfg}, {"isdn.log", kJun2003.substr(0, kJun2003.size() - 2)}}, {},
+       Banner() + kJun2003Report + Statistics("1", "1")},
+      {"two line ends: the empty line counts as read", {{"isdn.cfg", kCfg}, {"isdn.log", kJun2003 + "\r\n"}}, {},
+       Banner() + kJun2003Report + Statistics("2", "1")},
+      {"Ctrl-Z ends the generation", {{"isdn.cfg", kCfg}, {"isdn.log", kJun2003 + "\x1A" + kJun2003}}, {},
+       Banner() + kJun2003Report + Statistics("1", "1")},
+      {"a log name with an extension and a directory",
+       {{"isdn.cfg", "LogFile: logs/tarvik.log\r\n"}, {"logs/tarvik.log.2", kJun2003}, {"logs/tarvik.log", info}},
+       {},
+       Banner() + kJun2003Report + Statistics("2", "1")},
+      {"a thousand lines and more are grouped", {{"isdn.cfg", kCfg}, {"isdn.log", [] {
+                                                   std::string log;
+                                                   for (int i = 0; i < 1234; ++i) log += kJun2003;
+                                                   return log;
+                                                 }()}},
+       {},
+       Banner() + kHead +
+           CrLf({"Jun 2003           1,234          1,234           2,468       0    0:21      0", kSingle,
+                 "Sum 2003           1,234          1,234           2,468       0    0:21      0", kDouble}) +
+           Statistics("1,234", "1,234")},
+  });
+}
+
+TEST(EndToEnd, TheConnectionFilterSelectsByQuotedNameInAnyCase) {
+  std::string log = Disc("Sun, Jun 29 10:00:00 2003", "NET", "RX=1") + Disc("Sun, Jun 29 11:00:00 2003", "Net", "RX=2") +
+                    Disc("Sun, Jun 29 12:00:00 2003", "net2", "RX=4") + Disc("Sun, Jun 29 13:00:00 2003", "My ISP", "RX=8") +
+                    "Sun, Jun 29 14:00:00 2003 CN=net DISC=0 RX=16\r\n" + "Sun, Jun 29 15:00:00 2003 DISC=0 RX=32\r\n";
+  auto report = [](std::string_view rx, std::string_view processed) {
+    std::string row = "Jun 2003" + std::string(16 - rx.size(), ' ') + std::string(rx) +
+                      "              0" + std::string(16 - rx.size(), ' ') + std::string(rx) + "       0    0:00      0";
+    std::string sum = "Sum 2003" + row.substr(8);
+    return kHead + CrLf({row, kSingle, sum, kDouble}) + Statistics("6", processed);
+  };
+  std::map<std::string, std::string> files{{"isdn.cfg", kCfg}, {"isdn.log", log}};
+  RunCases({
+      {"no filter counts every record", files, {}, Banner() + report("63", "6")},
+      {"small letters, shown unchanged", files, {"net"}, Banner("net") + report("3", "2")},
+      {"only the first argument", files, {"nEt", "other"}, Banner("nEt") + report("3", "2")},
+      {"empty words are no argument", files, {"", "net"}, Banner("net") + report("3", "2")},
+      {"an empty word alone reports all", files, {""}, Banner() + report("63", "6")},
+      {"a quoted name with a blank", files, {"my isp"}, Banner("my isp") + report("8", "1")},
+      {"a name nobody uses", files, {"nobody"}, Banner("nobody") + kEmptyReport + Statistics("6", "0")},
+  });
+}
+
+TEST(EndToEnd, TheReportClosesMonthsAndYearsInLogOrder) {
+  auto cfgAnd = [](std::string log) { return std::map<std::string, std::string>{{"isdn.cfg", kCfg}, {"isdn.log", log}}; };
+  RunCases({
+      {"a change of year across generations",
+       {{"isdn.cfg", kCfg},
+        {"isdn.log.1", "Sat, Nov 30 20:00:00 2002 CN=\"net\" CONNECT\r\n" +
+                           Disc("Sat, Nov 30 21:00:00 2002", "net", "RX=1500000 TX=250000 TT=3600 ERR=0") +
+                           Disc("Sun, Dec 01 08:00:00 2002", "Work VPN", "RX=2048 TX=1024 TT=59 ERR=1") +
+                           Disc("Tue, Dec 31 23:59:59 2002", "net", "TT=61 RX=10000 TX=5000 ERR=0")},
+        {"isdn.log", "Wed, Jan 01 00:10:00 2003 CN=\"net\" INFO speed=64000\r\n" +
+                         Disc("Wed, Jan 01 00:30:00 2003", "net", "RX=524288 TX=0 TT=1200 ERR=0")}},
+       {},
+       Banner() + kHead +
+           CrLf({"Nov 2002       1,500,000        250,000       1,750,000       2    1:00      0",
+                 "Dec 2002          12,048          6,024          18,072       0    0:02      1", kSingle,
+                 "Sum 2002       1,512,048        256,024       1,768,072       2    1:02      1", kDouble,
+                 "Jan 2003         524,288              0         524,288       1    0:20      0", kSingle,
+                 "Sum 2003         524,288              0         524,288       1    0:20      0", kDouble}) +
+           Statistics("6", "4")},
+      {"two months of one year",
+       cfgAnd(Disc("Thu, Jan 01 10:00:00 2004", "net", "RX=3000000 TX=1000000 TT=7200 ERR=2") +
+              Disc("Sun, Feb 01 10:00:00 2004", "net", "RX=100 TX=50")),
+       {},
+       Banner() + kHead +
+           CrLf({"Jan 2004       3,000,000      1,000,000       4,000,000       4    2:00      2",
+                 "Feb 2004             100             50             150       0    0:00      0", kSingle,
+                 "Sum 2004       3,000,100      1,000,050       4,000,150       4    2:00      2", kDouble}) +
+           Statistics("2", "2")},
+      {"the same month text in two years",
+       cfgAnd(Disc("Wed, Dec 03 10:00:00 2003", "net", "RX=10 TX=10 TT=10") +
+              Disc("Fri, Dec 03 10:00:00 2004", "net", "RX=20 TX=20 TT=20 ERR=1")),
+       {},
+       Banner() + kHead +
+           CrLf({"Dec 2003              10             10              20       0    0:01      0", kSingle,
+                 "Sum 2003              10             10              20       0    0:01      0", kDouble,
+                 "Dec 2004              20             20              40       0    0:01      1", kSingle,
+                 "Sum 2004              20             20              40       0    0:01      1", kDouble}) +
+           Statistics("2", "2")},
+      {"a month that comes back gets a second row",
+       cfgAnd(Disc("Tue, Mar 01 10:00:00 2005", "net", "RX=1 TX=1 TT=1") +
+              Disc("Fri, Apr 01 10:00:00 2005", "net", "RX=2 TX=2 TT=2") +
+              Disc("Wed, Mar 02 10:00:00 2005", "net", "RX=3 TX=3 TT=3")),
+       {},
+       Banner() + kHead +
+           CrLf({"Mar 2005               1              1               2       0    0:01      0",
+                 "Apr 2005               2              2               4       0    0:01      0",
+                 "Mar 2005               3              3               6       0    0:01      0", kSingle,
+                 "Sum 2005               6              6              12       0    0:01      0", kDouble}) +
+           Statistics("3", "3")},
+      {"values wider than their columns widen the row",
+       cfgAnd(Disc("Sun, Jan 01 10:00:00 2006", "net", "RX=1234567890123 TX=999999999999 TT=36000000 ERR=100000")),
+       {},
+       Banner() + kHead +
+           CrLf({"Jan 20061,234,567,890,123999,999,999,9992,234,567,890,122 2,131,050 10000:00 100,000", kSingle,
+                 "Sum 20061,234,567,890,123999,999,999,9992,234,567,890,122 2,131,050 10000:00 100,000", kDouble}) +
+           Statistics("1", "1")},
+      {"negative values lower the totals",
+       cfgAnd(Disc("Thu, Feb 01 10:00:00 2007", "net", "RX=-5000 TX=-1 TT=-200 ERR=-3")),
+       {},
+       Banner() + kHead +
+           CrLf({"Feb 2007          -5,000             -1          -5,001       0    0:-02     -3", kSingle,
+                 "Sum 2007          -5,000             -1          -5,001       0    0:-02     -3", kDouble}) +
+           Statistics("1", "1")},
+      // "Ju " is cut from columns 6 to 8; the bare record has empty texts, so it closes the
+      // month without closing the year.
+      {"a short record has short or empty period texts",
+       cfgAnd("Sun, Ju DISC=0 RX=1\r\nDISC=\r\n"),
+       {},
+       Banner() + kHead +
+           CrLf({"Ju                 1              0               1       0    0:00      0",
+                 "                0              0               0       0    0:00      0", kSingle,
+                 "Sum                1              0               1       0    0:00      0", kDouble}) +
+           Statistics("2", "2")},
+  });
+}
+
+TEST(EndToEnd, ABadRecordEndsTheRunAfterTheRowsAlreadyPrinted) {
+  std::string good = Disc("Sun, Jun 29 10:00:00 2003", "net", "RX=1000 TX=200 TT=61");
+  std::string failureHead = "Exception EConvertError in module zevranto at ADDRESS.\r\nFile: isdn.log Line#: 3\r\n";
+  RunCases({
+      {"a field that is not a number",
+       {{"isdn.cfg", kCfg},
+        {"isdn.log", good + "info\r\n" + Disc("Tue, Jul 01 10:00:00 2003", "net", "RX=12a TX=5") + kJun2003}},
+       {},
+       Banner() + kHead + CrLf({"Jun 2003           1,000            200           1,200       0    0:02      0"}) +
+           failureHead + "'12a' is not a valid floating point value.",
+       1},
+      {"two blanks after the key",
+       {{"isdn.cfg", kCfg}, {"isdn.log", good + "info\r\n" + Disc("Sun, Jun 29 11:00:00 2003", "net", "RX=  5")}},
+       {},
+       Banner() + kHead + failureHead + "' ' is not a valid floating point value.",
+       1},
+      {"a value beyond 64 bits",
+       {{"isdn.cfg", kCfg}, {"isdn.log.3", good + "\r\n" + Disc("Sun, Jun 29 11:00:00 2003", "net", "TT=9223372036854775808")}},
+       {},
+       Banner() + kHead +
+           "Exception EInvalidOp in module zevranto at ADDRESS.\r\nFile: isdn.log.3 Line#: 3\r\n"
+           "Invalid floating point operation.",
+       1},
+      {"a month total beyond 64 bits",
+       {{"isdn.cfg", kCfg},
+        {"isdn.log", Disc("Sun, Jun 29 11:00:00 2003", "net", "RX=9223372036854775807") +
+                         Disc("Sun, Jun 29 12:00:00 2003", "net", "RX=1")}},
+       {},
+       Banner() + kHead +
+           "Exception EInvalidOp in module zevranto at ADDRESS.\r\nFile: isdn.log Line#: 2\r\n"
+           "Invalid floating point operation.",
+       1},
+      {"a row total beyond 64 bits",
+       {{"isdn.cfg", kCfg}, {"isdn.log", Disc("Sun, Jun 29 11:00:00 2003", "net", "RX=9223372036854775807 TX=1")}},
+       {},
+       Banner() + kHead + "Exception EInvalidOp in module zevranto at ADDRESS.\r\nInvalid floating point operation.",
+       1},
+      {"the largest 64-bit values are exact",
+       {{"isdn.cfg", kCfg}, {"isdn.log", Disc("Sun, Jun 29 11:00:00 2003", "net", "RX=9223372036854775807 TX=-1")}},
+       {},
+       Banner() + kHead +
+           CrLf({"Jun 20039.22337203685478E18             -19.22337203685478E18 8,796,093,022,208    0:00      0", kSingle,
+                 "Sum 20039.22337203685478E18             -19.22337203685478E18 8,796,093,022,208    0:00      0", kDouble}) +
+           Statistics("1", "1")},
+  });
+}
+
+TEST(EndToEnd, SeparatorsFollowTheLocale) {
+  const std::string& locales = testing::LocaleDir();
+  if (locales.empty()) GTEST_SKIP() << "localedef is missing: the locale cases are skipped";
+  std::map<std::string, std::string> german{{"LOCPATH", locales}, {"LC_ALL", "de_DE.UTF-8"}};
+  std::map<std::string, std::string> french{{"LOCPATH", locales}, {"LANG", "fr_FR.UTF-8"}};
+  std::string log = Disc("Sun, Jun 29 10:00:00 2003", "net", "RX=1234567,5 TX=2,5 TT=3600 ERR=1");
+  std::map<std::string, std::string> files{{"isdn.cfg", kCfg}, {"isdn.log", log}};
+  RunCases({
+      {"German grouping, decimal comma, halves to even", files, {},
+       Banner() + kHead +
+           CrLf({"Jun 2003       1.234.568              2       1.234.570       1    1:00      1", kSingle,
+                 "Sum 2003       1.234.568              2       1.234.570       1    1:00      1", kDouble}) +
+           Statistics("1", "1"),
+       0, german},
+      {"a full stop is no decimal point in German",
+       {{"isdn.cfg", kCfg}, {"isdn.log", Disc("Sun, Jun 29 10:00:00 2003", "net", "RX=12.7")}}, {},
+       Banner() + kHead +
+           "Exception EConvertError in module zevranto at ADDRESS.\r\nFile: isdn.log Line#: 1\r\n"
+           "'12.7' is not a valid floating point value.",
+       1, german},
+      {"a narrow no-break space takes one column", files, {},
+       Banner() + kHead +
+           CrLf({"Jun 2003       1\u202F234\u202F568              2       1\u202F234\u202F570       1    1:00      1", kSingle,
+                 "Sum 2003       1\u202F234\u202F568              2       1\u202F234\u202F570       1    1:00      1", kDouble}) +
+           Statistics("1", "1"),
+       0, french},
+  });
+}
+
+}  // namespace
+}  // namespace zevranto
