@@ -1,2 +1,269 @@
+// Hostile surroundings: unreadable generations, broken standard output, interrupts, logs
+// that change while they are read, and degenerate files.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <random>
+#include <thread>
+
 #include <gtest/gtest.h>
-TEST(Placeholder, Later) {}
+
+#include "test_support.h"
+
+namespace zevranto {
+namespace {
+
+using testing::ProgramResult;
+using testing::TempDir;
+using testing::WriteFile;
+
+constexpr std::string_view kCfg = "LogFile: isdn.log\r\n";
+constexpr std::string_view kRecord = "Sun, Jun 29 23:59:59 2003 CN=\"net\" DISC=0 RX=1 TX=2 TT=3 ERR=0\r\n";
+constexpr std::string_view kReportStart =
+    " Month          Rx             Tx            Total       MByte   Time   Errors\r\n"
+    "======== =============== ============== =============== ======= ======= ======\r\n";
+
+std::string Records(std::size_t count) {
+  std::string log;
+  log.reserve(count * kRecord.size());
+  for (std::size_t i = 0; i < count; ++i) log += kRecord;
+  return log;
+}
+
+// What follows the report header: the failure report alone.
+std::string AfterHeader(const std::string& output) {
+  std::size_t at = output.find(kReportStart);
+  return at == std::string::npos ? output : testing::Masked(output.substr(at + kReportStart.size()));
+}
+
+std::string StatisticsLine(const std::string& output) {
+  std::size_t end = output.rfind(" ms elapsed\r\n");
+  if (end == std::string::npos) return {};
+  std::size_t begin = output.rfind("\r\n", end);
+  return output.substr(begin + 2, end - begin - 2);
+}
+
+TEST(Faults, AGenerationThatExistsButCannotBeReadEndsTheRun) {
+  TempDir dir;
+  WriteFile(dir.File("isdn.cfg"), kCfg);
+  WriteFile(dir.File("isdn.log"), std::string(kRecord));
+  ASSERT_EQ(::mkdir(dir.File("isdn.log.4").c_str(), 0700), 0);
+  ProgramResult asDirectory = testing::RunZevranto(dir.Path, {});
+  EXPECT_EQ(AfterHeader(asDirectory.Output), "Exception EInOutError in module zevranto at ADDRESS.\r\nFile access denied.");
+  EXPECT_EQ(asDirectory.ExitStatus, 1);
+
+  ::rmdir(dir.File("isdn.log.4").c_str());
+  ASSERT_EQ(::symlink("isdn.log.4", dir.File("isdn.log.4").c_str()), 0);  // a loop: ELOOP
+  ProgramResult loop = testing::RunZevranto(dir.Path, {});
+  EXPECT_EQ(AfterHeader(loop.Output), "Exception EInOutError in module zevranto at ADDRESS.\r\nI/O error 40.");
+  EXPECT_EQ(loop.ExitStatus, 1);
+
+  if (::geteuid() == 0) GTEST_SKIP() << "root reads files without read permission";
+  ::unlink(dir.File("isdn.log.4").c_str());
+  WriteFile(dir.File("isdn.log.4"), std::string(kRecord));
+  ::chmod(dir.File("isdn.log.4").c_str(), 0);
+  ProgramResult denied = testing::RunZevranto(dir.Path, {});
+  EXPECT_EQ(AfterHeader(denied.Output), "Exception EInOutError in module zevranto at ADDRESS.\r\nFile access denied.");
+  EXPECT_EQ(denied.ExitStatus, 1);
+}
+
+TEST(Faults, AConfigurationDirectoryIsNotFound) {
+  TempDir dir;
+  ASSERT_EQ(::mkdir(dir.File("isdn.cfg").c_str(), 0700), 0);
+  ProgramResult result = testing::RunZevranto(dir.Path, {});
+  EXPECT_NE(result.Output.find("\r\n\r\nError: isdn.cfg not found\r\nComment: Zevranto must be run in Tarvik program directory\r\n"),
+            std::string::npos);
+  EXPECT_EQ(result.ExitStatus, 1);
+}
+
+TEST(Faults, BrokenStandardOutputIsAFailureNotADeath) {
+  TempDir dir;
+  WriteFile(dir.File("isdn.cfg"), kCfg);
+  WriteFile(dir.File("isdn.log"), std::string(kRecord));
+  {
+    SCOPED_TRACE("a pipe whose reader has gone before the start");
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    ::close(fds[0]);
+    ProgramResult result;
+    testing::WaitForExit(testing::SpawnZevranto(dir.Path, {}, {}, fds[1]), result);
+    ::close(fds[1]);
+    EXPECT_EQ(result.ExitStatus, 1);
+  }
+  {
+    SCOPED_TRACE("a full device");
+    int full = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(full, 0);
+    ProgramResult result;
+    testing::WaitForExit(testing::SpawnZevranto(dir.Path, {}, {}, full), result);
+    ::close(full);
+    EXPECT_EQ(result.ExitStatus, 1);
+  }
+  {
+    SCOPED_TRACE("a reader that stops after the first line of a long report");
+    std::string log;
+    for (int year = 1000; year < 3000; ++year)
+      log.append("Sun, Jun 29 23:59:59 ").append(std::to_string(year)).append(" CN=\"net\" DISC=0 RX=1\r\n");
+    WriteFile(dir.File("isdn.log"), log);
+    int fds[2];
+    ASSERT_EQ(::pipe2(fds, O_CLOEXEC), 0);
+    int pid = testing::SpawnZevranto(dir.Path, {}, {}, fds[1]);
+    ::close(fds[1]);
+    char first[16];
+    ASSERT_GT(::read(fds[0], first, sizeof first), 0);
+    ::close(fds[0]);
+    ProgramResult result;
+    testing::WaitForExit(pid, result);
+    EXPECT_EQ(result.ExitStatus, 1);
+  }
+}
+
+// A FIFO as the newest generation keeps the run waiting for more lines, as a log on a
+// slow device would, until the interrupt arrives.
+TEST(Faults, AnInterruptEndsTheRunWithTheControlCReport) {
+  for (int signal : {SIGINT, SIGQUIT}) {
+    TempDir dir;
+    WriteFile(dir.File("isdn.cfg"), kCfg);
+    ASSERT_EQ(::mkfifo(dir.File("isdn.log").c_str(), 0600), 0);
+    int writer = ::open(dir.File("isdn.log").c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(writer, 0);
+    ASSERT_GT(::write(writer, kRecord.data(), kRecord.size()), 0);
+    int fds[2];
+    ASSERT_EQ(::pipe2(fds, O_CLOEXEC), 0);
+    int pid = testing::SpawnZevranto(dir.Path, {}, {}, fds[1]);
+    ::close(fds[1]);
+    std::string output;
+    char buffer[4096];
+    while (output.find(kReportStart) == std::string::npos) {
+      ssize_t n = ::read(fds[0], buffer, sizeof buffer);
+      ASSERT_GT(n, 0);
+      output.append(buffer, static_cast<std::size_t>(n));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ::kill(pid, signal);
+    output += testing::ReadAll(fds[0]);
+    ::close(fds[0]);
+    ::close(writer);
+    ProgramResult result;
+    testing::WaitForExit(pid, result);
+    EXPECT_EQ(AfterHeader(output), "Exception EControlC in module zevranto at ADDRESS.\r\nControl-C hit.") << signal;
+    EXPECT_EQ(result.ExitStatus, 1) << signal;
+  }
+}
+
+TEST(Faults, ALogThatGrowsWhileItIsReadIsCountedWhole) {
+  constexpr std::size_t kInitial = 400000, kAppended = 20000;
+  TempDir dir;
+  WriteFile(dir.File("isdn.cfg"), kCfg);
+  WriteFile(dir.File("isdn.log"), Records(kInitial));
+  int fds[2];
+  ASSERT_EQ(::pipe2(fds, O_CLOEXEC), 0);
+  int pid = testing::SpawnZevranto(dir.Path, {}, {}, fds[1]);
+  ::close(fds[1]);
+  std::thread dialer([&] {
+    int log = ::open(dir.File("isdn.log").c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    for (std::size_t i = 0; i < kAppended; ++i)
+      if (::write(log, kRecord.data(), kRecord.size()) != static_cast<ssize_t>(kRecord.size())) break;
+    ::close(log);
+  });
+  std::string output = testing::ReadAll(fds[0]);
+  dialer.join();
+  ::close(fds[0]);
+  ProgramResult result;
+  testing::WaitForExit(pid, result);
+  ASSERT_EQ(result.ExitStatus, 0) << output;
+  std::string statistics = StatisticsLine(output);
+  long read = 0, processed = 0;
+  std::string digits;
+  for (char c : statistics) digits += c == ',' ? '\0' : c;
+  ASSERT_EQ(std::sscanf(statistics.c_str(), "%*[^ ] lines read, %*[^ ] lines processed"), 0) << statistics;
+  auto number = [](std::string text) {
+    text.erase(std::remove(text.begin(), text.end(), ','), text.end());
+    return std::stol(text);
+  };
+  read = number(statistics.substr(0, statistics.find(' ')));
+  processed = number(statistics.substr(statistics.find("read, ") + 6, statistics.find(" lines processed") - statistics.find("read, ") - 6));
+  EXPECT_GE(read, static_cast<long>(kInitial));
+  EXPECT_LE(read, static_cast<long>(kInitial + kAppended));
+  EXPECT_EQ(processed, read);
+}
+
+TEST(Faults, ALogThatShrinksWhileItIsReadEndsCleanly) {
+  TempDir dir;
+  WriteFile(dir.File("isdn.cfg"), kCfg);
+  WriteFile(dir.File("isdn.log"), Records(400000));
+  int fds[2];
+  ASSERT_EQ(::pipe2(fds, O_CLOEXEC), 0);
+  int pid = testing::SpawnZevranto(dir.Path, {}, {}, fds[1]);
+  ::close(fds[1]);
+  ASSERT_EQ(::truncate(dir.File("isdn.log").c_str(), 1000 * static_cast<off_t>(kRecord.size()) + 7), 0);
+  std::string output = testing::ReadAll(fds[0]);
+  ::close(fds[0]);
+  ProgramResult result;
+  testing::WaitForExit(pid, result);
+  EXPECT_EQ(result.ExitStatus, 0) << output;
+  EXPECT_NE(StatisticsLine(output), "");
+}
+
+// Every case ends with a record after its degenerate bytes, so that the one long line is
+// seen whole.
+struct DegenerateCase {
+  const char* name;
+  std::size_t pieces;
+  std::string (*piece)(std::mt19937&);
+  std::string_view statistics;
+};
+
+TEST(Faults, DegenerateFilesGiveTrueCountsInBoundedMemory) {
+  const DegenerateCase cases[] = {
+      {"NUL bytes", 16, [](std::mt19937&) { return std::string(1 << 16, '\0'); }, "1 lines read, 1 lines processed"},
+      // No LF, CR or Ctrl-Z among the random bytes, so the whole file is one line.
+      {"random bytes", 64,
+       [](std::mt19937& random) {
+         std::string bytes(1 << 16, '\0');
+         for (char& c : bytes) {
+           do c = static_cast<char>(random());
+           while (c == '\n' || c == '\r' || c == '\x1A');
+         }
+         return bytes;
+       },
+       "1 lines read, 1 lines processed"},
+      {"no line end at all", 5, [](std::mt19937&) { return std::string(60000, 'y'); }, "1 lines read, 1 lines processed"},
+      {"a single line of 100 MB", 100, [](std::mt19937&) { return std::string(1 << 20, 'x') + " "; },
+       "1 lines read, 1 lines processed"},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    WriteFile(dir.File("isdn.cfg"), kCfg);
+    std::mt19937 random(20030629);
+    std::size_t size = 0;
+    {
+      std::ofstream log(dir.File("isdn.log"), std::ios::binary);
+      for (std::size_t i = 0; i < c.pieces; ++i) {
+        std::string piece = c.piece(random);
+        log << piece;
+        size += piece.size();
+      }
+      log << "DISC=0 RX=5";
+    }
+    ProgramResult result = testing::RunZevranto(dir.Path, {});
+    EXPECT_EQ(result.ExitStatus, 0) << c.name;
+    std::string statistics = StatisticsLine(result.Output);
+    EXPECT_EQ(statistics.substr(0, statistics.rfind(',')), c.statistics) << c.name;
+    long peak = testing::PeakResidentKiB(dir.Path);
+    if (peak < 0) {
+      std::printf("/usr/bin/time is missing: the memory bound of '%s' is not measured\n", c.name);
+      continue;
+    }
+    // The line buffer grows by doubling, so a line may take up to twice its length.
+    EXPECT_LT(peak, static_cast<long>(size / 1024) * 3 / 2 + 8 * 1024) << c.name << ": memory beyond the longest line";
+  }
+}
+
+}  // namespace
+}  // namespace zevranto

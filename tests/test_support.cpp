@@ -56,18 +56,14 @@ std::string CapturedConsole::Text() {
   return text;
 }
 
-ProgramResult RunZevranto(const std::string& dir, const std::vector<std::string>& args,
-                          const std::map<std::string, std::string>& env) {
-  int pipeFds[2];
-  if (::pipe2(pipeFds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+static int Spawn(const std::string& dir, std::vector<std::string> argStrings,
+                 const std::map<std::string, std::string>& env, int stdoutFd) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
+  posix_spawn_file_actions_adddup2(&actions, stdoutFd, 1);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
 
-  std::vector<std::string> argStrings{ZEVRANTO_EXE};
-  argStrings.insert(argStrings.end(), args.begin(), args.end());
   std::vector<std::string> envStrings{"PATH=/usr/bin:/bin"};
   for (const auto& [name, value] : env) envStrings.push_back(name + "=" + value);
   std::vector<char*> argv, envp;
@@ -77,20 +73,56 @@ ProgramResult RunZevranto(const std::string& dir, const std::vector<std::string>
   envp.push_back(nullptr);
 
   pid_t pid = 0;
-  int spawned = posix_spawn(&pid, ZEVRANTO_EXE, &actions, nullptr, argv.data(), envp.data());
+  int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
-  ::close(pipeFds[1]);
-  if (spawned != 0) {
-    ::close(pipeFds[0]);
-    throw std::runtime_error("posix_spawn failed");
-  }
+  if (spawned != 0) throw std::runtime_error("posix_spawn failed");
+  return pid;
+}
+
+int SpawnZevranto(const std::string& dir, const std::vector<std::string>& args,
+                  const std::map<std::string, std::string>& env, int stdoutFd) {
+  std::vector<std::string> argv{ZEVRANTO_EXE};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return Spawn(dir, argv, env, stdoutFd);
+}
+
+long PeakResidentKiB(const std::string& dir) {
+  constexpr const char* kTime = "/usr/bin/time";
+  if (::access(kTime, X_OK) != 0) return -1;
+  std::string report = dir + "/.peak";
+  int devNull = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
   ProgramResult result;
-  char buffer[65536];
-  for (ssize_t n; (n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;) result.Output.append(buffer, static_cast<std::size_t>(n));
-  ::close(pipeFds[0]);
+  WaitForExit(Spawn(dir, {kTime, "-f", "%M", "-o", report, ZEVRANTO_EXE}, {}, devNull), result);
+  ::close(devNull);
+  std::ifstream file(report);
+  long peak = -1;
+  file >> peak;
+  return peak;
+}
+
+void WaitForExit(int pid, ProgramResult& result) {
   int status = 0;
   ::waitpid(pid, &status, 0);
   result.ExitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+std::string ReadAll(int fd) {
+  std::string text;
+  char buffer[65536];
+  for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(n));
+  return text;
+}
+
+ProgramResult RunZevranto(const std::string& dir, const std::vector<std::string>& args,
+                          const std::map<std::string, std::string>& env) {
+  int pipeFds[2];
+  if (::pipe2(pipeFds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+  int pid = SpawnZevranto(dir, args, env, pipeFds[1]);
+  ::close(pipeFds[1]);
+  ProgramResult result;
+  result.Output = ReadAll(pipeFds[0]);
+  ::close(pipeFds[0]);
+  WaitForExit(pid, result);
   return result;
 }
 

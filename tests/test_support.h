@@ -36,8 +36,22 @@ struct ProgramResult {
   int ExitStatus = -1;  // 128 + signal number when a signal ended it
 };
 
-// Runs the built zevranto in dir with the given arguments; the environment is cleared
-// except for PATH and the given variables.
+// Starts the built zevranto in dir with stdoutFd as its standard output; the environment
+// is cleared except for PATH and the given variables.
+int SpawnZevranto(const std::string& dir, const std::vector<std::string>& args,
+                  const std::map<std::string, std::string>& env, int stdoutFd);
+
+// Waits for the process and fills in its ExitStatus.
+void WaitForExit(int pid, ProgramResult& result);
+
+// The peak resident memory of a run in dir, as GNU time measures it (it starts the
+// program from a small process of its own); -1 where /usr/bin/time is missing.
+long PeakResidentKiB(const std::string& dir);
+
+// Everything the descriptor yields until its end.
+std::string ReadAll(int fd);
+
+// Runs the built zevranto to its end and collects its standard output.
 ProgramResult RunZevranto(const std::string& dir, const std::vector<std::string>& args,
                           const std::map<std::string, std::string>& env = {});
 
