@@ -156,6 +156,14 @@ TEST(Faults, AnInterruptEndsTheRunWithTheControlCReport) {
   }
 }
 
+// The grouped number at position at of the statistics line.
+long GroupedCount(const std::string& statistics, std::size_t at) {
+  std::string digits;
+  for (; at < statistics.size() && statistics[at] != ' '; ++at)
+    if (statistics[at] != ',') digits += statistics[at];
+  return digits.empty() ? -1 : std::stol(digits);
+}
+
 TEST(Faults, ALogThatGrowsWhileItIsReadIsCountedWhole) {
   constexpr std::size_t kInitial = 400000, kAppended = 20000;
   TempDir dir;
@@ -178,16 +186,8 @@ TEST(Faults, ALogThatGrowsWhileItIsReadIsCountedWhole) {
   testing::WaitForExit(pid, result);
   ASSERT_EQ(result.ExitStatus, 0) << output;
   std::string statistics = StatisticsLine(output);
-  long read = 0, processed = 0;
-  std::string digits;
-  for (char c : statistics) digits += c == ',' ? '\0' : c;
-  ASSERT_EQ(std::sscanf(statistics.c_str(), "%*[^ ] lines read, %*[^ ] lines processed"), 0) << statistics;
-  auto number = [](std::string text) {
-    text.erase(std::remove(text.begin(), text.end(), ','), text.end());
-    return std::stol(text);
-  };
-  read = number(statistics.substr(0, statistics.find(' ')));
-  processed = number(statistics.substr(statistics.find("read, ") + 6, statistics.find(" lines processed") - statistics.find("read, ") - 6));
+  long read = GroupedCount(statistics, 0);
+  long processed = GroupedCount(statistics, statistics.find("read, ") + 6);
   EXPECT_GE(read, static_cast<long>(kInitial));
   EXPECT_LE(read, static_cast<long>(kInitial + kAppended));
   EXPECT_EQ(processed, read);
@@ -254,7 +254,7 @@ TEST(Faults, DegenerateFilesGiveTrueCountsInBoundedMemory) {
     ProgramResult result = testing::RunZevranto(dir.Path, {});
     EXPECT_EQ(result.ExitStatus, 0) << c.name;
     std::string statistics = StatisticsLine(result.Output);
-    EXPECT_EQ(statistics.substr(0, statistics.rfind(',')), c.statistics) << c.name;
+    EXPECT_EQ(statistics.substr(0, c.statistics.size()), c.statistics) << c.name;
     long peak = testing::PeakResidentKiB(dir.Path);
     if (peak < 0) {
       std::printf("/usr/bin/time is missing: the memory bound of '%s' is not measured\n", c.name);
