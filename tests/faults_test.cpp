@@ -72,6 +72,16 @@ TEST(Faults, AGenerationThatExistsButCannotBeReadEndsTheRun) {
   EXPECT_EQ(denied.ExitStatus, 1);
 }
 
+// Reading /proc/self/mem from its start fails with EIO after a successful open.
+TEST(Faults, AFailedReadNamesTheFileAndLine) {
+  TempDir dir;
+  WriteFile(dir.File("isdn.cfg"), "LogFile: /proc/self/mem\r\n");
+  ProgramResult result = testing::RunZevranto(dir.Path, {});
+  EXPECT_EQ(AfterHeader(result.Output),
+            "Exception EInOutError in module zevranto at ADDRESS.\r\nFile: /proc/self/mem Line#: 1\r\nI/O error 5.");
+  EXPECT_EQ(result.ExitStatus, 1);
+}
+
 TEST(Faults, AConfigurationDirectoryIsNotFound) {
   TempDir dir;
   ASSERT_EQ(::mkdir(dir.File("isdn.cfg").c_str(), 0700), 0);
