@@ -62,6 +62,8 @@ void CheckedEndOfText(Run& run, bool& atEnd) {
   CheckIoStatus(run.Input, run.Out);
 }
 
+constexpr std::string_view kDisconnectMarker = "DISC=";
+
 void ReadLogLines(Run& run) {
   for (bool atEnd = false;;) {
     CheckedEndOfText(run, atEnd);
@@ -69,7 +71,7 @@ void ReadLogLines(Run& run) {
     std::string_view line = ReadTextLine(run.Input);
     CheckIoStatus(run.Input, run.Out);
     ++run.LinesRead;
-    if (PositionOf("DISC=", line) == 0) continue;
+    if (PositionOf(kDisconnectMarker, line) == 0) continue;
     if (!MatchesConnectionFilter(line, run.ConnectionFilter)) continue;
     ++run.LinesProcessed;
     LinePeriod period = ReadLinePeriod(line);

@@ -2,6 +2,10 @@
 
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "run/platform.h"
 
 namespace zevranto {
@@ -26,6 +30,26 @@ int OpenTextInput(TextInput& input, std::string fileName) {
   return 0;
 }
 
+// True when the block has no Ctrl-Z and no CR other than one right before an LF: then a
+// line needs only its line end found, and at most a final CR dropped.
+static bool IsPlainBlock(const char* data, std::size_t size) {
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n'), ctrlZ = _mm_set1_epi8(kCtrlZ);
+  for (; i + 17 <= size; i += 16) {
+    __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+    __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i + 1));
+    __m128i strayCr = _mm_andnot_si128(_mm_cmpeq_epi8(next, lf), _mm_cmpeq_epi8(block, cr));
+    if (_mm_movemask_epi8(_mm_or_si128(strayCr, _mm_cmpeq_epi8(block, ctrlZ))) != 0) return false;
+  }
+#endif
+  for (; i < size; ++i) {
+    if (data[i] == kCtrlZ) return false;
+    if (data[i] == '\r' && (i + 1 == size || data[i + 1] != '\n')) return false;
+  }
+  return true;
+}
+
 // Reads the next block over the whole buffer; false at the end of the file or on failure.
 static bool Refill(TextInput& input) {
   if (input.SourceExhausted || input.Status != 0 || input.Fd < 0) return false;
@@ -37,6 +61,7 @@ static bool Refill(TextInput& input) {
   }
   input.Position = 0;
   input.Filled = static_cast<std::size_t>(n);
+  input.BufferPlain = IsPlainBlock(input.Buffer.data(), input.Filled);
   return true;
 }
 
@@ -58,6 +83,15 @@ static void AppendWithoutCr(std::string& line, const char* data, std::size_t siz
 }
 
 static std::string_view ReadLineBytes(TextInput& input) {
+  if (input.BufferPlain) {
+    const char* begin = input.Buffer.data() + input.Position;
+    std::size_t available = input.Filled - input.Position;
+    if (const void* lf = std::memchr(begin, '\n', available)) {
+      auto length = static_cast<std::size_t>(static_cast<const char*>(lf) - begin);
+      input.Position += length + 1;
+      return std::string_view(begin, length > 0 && begin[length - 1] == '\r' ? length - 1 : length);
+    }
+  }
   bool spansRefill = false;
   for (;;) {
     const char* begin = input.Buffer.data() + input.Position;

@@ -10,7 +10,7 @@
 
 namespace zevranto {
 
-constexpr std::size_t kDefaultReadBufferSize = 256 * 1024;
+constexpr std::size_t kDefaultReadBufferSize = 64 * 1024;
 
 struct TextInput {
   std::string FileName;
@@ -22,6 +22,7 @@ struct TextInput {
   std::size_t Filled = 0;
   bool SourceExhausted = false;
   bool StoppedAtCtrlZ = false;
+  bool BufferPlain = false;  // the block holds no Ctrl-Z, and each CR in it precedes an LF
   std::string Line;  // a line that does not lie whole in Buffer, or had a CR inside
   std::int64_t LinesReturned = 0;  // complete lines handed out since the open
 

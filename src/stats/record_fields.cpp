@@ -9,10 +9,8 @@
 
 namespace zevranto {
 
-std::string_view FieldText(std::string_view line, std::string_view key, bool quotesGroup) {
-  std::size_t position = PositionOf(key, line);
-  if (position == 0) return {};
-  std::size_t start = position - 1 + key.size();
+// The value that begins at start: its first byte whatever it is, then up to a blank.
+static std::string_view ValueAt(std::string_view line, std::size_t start, bool quotesGroup) {
   if (start >= line.size()) return {};
   std::string_view rest = line.substr(start);
   if (!quotesGroup) {
@@ -26,6 +24,11 @@ std::string_view FieldText(std::string_view line, std::string_view key, bool quo
     else if (rest[end] == ' ' && !insideQuotes) break;
   }
   return rest.substr(0, end);
+}
+
+std::string_view FieldText(std::string_view line, std::string_view key, bool quotesGroup) {
+  std::size_t position = PositionOf(key, line);
+  return position == 0 ? std::string_view() : ValueAt(line, position - 1 + key.size(), quotesGroup);
 }
 
 // The common field: blanks, a sign, digits, blanks, within 64 bits. Exact without any
@@ -51,10 +54,26 @@ static bool ReadPlainInteger(std::string_view text, std::int64_t& value) {
   return true;
 }
 
-std::int64_t FieldNumber(std::string_view line, std::string_view key, std::string_view decimalChar) {
-  std::string_view text = FieldText(line, key);
-  if (text.empty()) return 0;
+// The value at start when it is a plain run of up to 18 digits, with an optional minus
+// sign, ended by a blank or the line end: nearly every field of a real log.
+static bool ReadShortInteger(std::string_view line, std::size_t start, std::int64_t& value) {
+  std::size_t i = start, n = line.size();
+  bool negative = i < n && line[i] == '-';
+  i += negative;
+  std::size_t firstDigit = i;
+  std::int64_t magnitude = 0;
+  for (; i < n && static_cast<unsigned char>(line[i] - '0') <= 9; ++i) magnitude = magnitude * 10 + (line[i] - '0');
+  if (i == firstDigit || i - firstDigit > 18 || (i < n && line[i] != ' ')) return false;
+  value = negative ? -magnitude : magnitude;
+  return true;
+}
+
+// FieldNumber of a key whose value begins at start (npos: the key is missing).
+static std::int64_t NumberAt(std::string_view line, std::size_t start, std::string_view decimalChar) {
   std::int64_t value = 0;
+  if (start == std::string_view::npos || start >= line.size()) return 0;
+  if (ReadShortInteger(line, start, value)) return value;
+  std::string_view text = ValueAt(line, start, false);
   if (ReadPlainInteger(text, value)) return value;
   std::optional<long double> number = TextToNumber(text, decimalChar);
   if (!number) {
@@ -67,6 +86,11 @@ std::int64_t FieldNumber(std::string_view line, std::string_view key, std::strin
   if (!(rounded >= -0x1p63L && rounded < 0x1p63L))
     RaiseFailure(FailureClass::EInvalidOp, "Invalid floating point operation", LinePosition::CurrentLine);
   return static_cast<std::int64_t>(rounded);
+}
+
+std::int64_t FieldNumber(std::string_view line, std::string_view key, std::string_view decimalChar) {
+  std::size_t position = PositionOf(key, line);
+  return NumberAt(line, position == 0 ? std::string_view::npos : position - 1 + key.size(), decimalChar);
 }
 
 static char UpperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
@@ -88,12 +112,45 @@ bool MatchesConnectionFilter(std::string_view line, std::string_view connectionF
 
 LinePeriod ReadLinePeriod(std::string_view line) { return {CopyChars(line, 6, 3), CopyChars(line, 22, 4)}; }
 
+// Where the values of "RX=", "TX=", "TT=" and "ERR=" begin, found in one pass over the
+// line's equals signs: the first occurrence of a key is the first "=" that the key's
+// letters precede, so this gives what four separate searches would.
+struct CounterKeys {
+  std::size_t Received = std::string_view::npos;
+  std::size_t Sent = std::string_view::npos;
+  std::size_t Seconds = std::string_view::npos;
+  std::size_t Errors = std::string_view::npos;
+};
+
+static CounterKeys FindCounterKeys(std::string_view line) {
+  CounterKeys keys;
+  int missing = 4;
+  for (std::size_t at = line.find('=', 2); at != std::string_view::npos && missing > 0; at = line.find('=', at + 1)) {
+    const char* key = line.data() + at;
+    std::size_t* slot = nullptr;
+    if (key[-1] == 'X') {
+      if (key[-2] == 'R') slot = &keys.Received;
+      else if (key[-2] == 'T') slot = &keys.Sent;
+    } else if (key[-1] == 'T' && key[-2] == 'T') {
+      slot = &keys.Seconds;
+    } else if (key[-1] == 'R' && at >= 3 && key[-2] == 'R' && key[-3] == 'E') {
+      slot = &keys.Errors;
+    }
+    if (slot && *slot == std::string_view::npos) {
+      *slot = at + 1;
+      --missing;
+    }
+  }
+  return keys;
+}
+
 TrafficTotals ReadLineCounters(std::string_view line, std::string_view decimalChar) {
+  CounterKeys keys = FindCounterKeys(line);
   TrafficTotals counters;
-  counters.Received = FieldNumber(line, "RX=", decimalChar);
-  counters.Sent = FieldNumber(line, "TX=", decimalChar);
-  counters.Seconds = FieldNumber(line, "TT=", decimalChar);
-  counters.Errors = FieldNumber(line, "ERR=", decimalChar);
+  counters.Received = NumberAt(line, keys.Received, decimalChar);
+  counters.Sent = NumberAt(line, keys.Sent, decimalChar);
+  counters.Seconds = NumberAt(line, keys.Seconds, decimalChar);
+  counters.Errors = NumberAt(line, keys.Errors, decimalChar);
   return counters;
 }
 
