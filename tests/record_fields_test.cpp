@@ -1,5 +1,7 @@
 #include "stats/record_fields.h"
 
+#include <string>
+
 #include <gtest/gtest.h>
 
 #include "run/failure.h"
@@ -96,6 +98,20 @@ TEST(FieldNumber, RoundsHalvesToEvenAndKeepsIntegersExact) {
       {"RX=-9223372036854775808", ".", INT64_MIN},
   };
   for (const auto& c : cases) EXPECT_EQ(FieldNumber(c.line, "RX=", c.decimalChar), c.expected) << c.line;
+}
+
+TEST(FieldNumber, ReadsEveryLengthOfDigitsExactlyWhereverTheValueEnds) {
+  const std::string digits = "9223372036854775807";
+  for (std::size_t length = 1; length <= digits.size(); ++length) {
+    std::string value = digits.substr(0, length);
+    for (std::string_view sign : {"", "-", "+"}) {
+      std::int64_t expected = std::stoll(std::string(sign) + value);
+      for (std::string_view after : {"", " TX=1", "  ", " "}) {
+        std::string line = "RX=" + std::string(sign) + value + std::string(after);
+        EXPECT_EQ(FieldNumber(line, "RX=", "."), expected) << line;
+      }
+    }
+  }
 }
 
 TEST(FieldNumber, FailsWithTheNamedFailure) {

@@ -1,5 +1,8 @@
 #include "run/strings.h"
 
+#include <random>
+#include <string>
+
 #include <gtest/gtest.h>
 
 namespace zevranto {
@@ -19,6 +22,20 @@ TEST(PositionOf, FindsFirstByteExactOccurrence) {
       {std::string_view("\0b", 2), std::string_view("a\0b", 3), 2},
   };
   for (const auto& c : cases) EXPECT_EQ(PositionOf(c.needle, c.text), c.expected) << c.needle << " in " << c.text;
+}
+
+// The vector search against the plain one, on texts of few letters so that near misses
+// abound, at every length around the vector widths.
+TEST(PositionOf, AgreesWithAPlainSearchOnRandomTexts) {
+  std::mt19937 random(42);
+  const std::string_view alphabet = "DISC=ab";
+  for (int round = 0; round < 20000; ++round) {
+    std::string text(random() % 140, ' '), needle(1 + random() % 6, ' ');
+    for (char& c : text) c = alphabet[random() % alphabet.size()];
+    for (char& c : needle) c = alphabet[random() % alphabet.size()];
+    std::size_t found = std::string_view(text).find(needle);
+    EXPECT_EQ(PositionOf(needle, text), found == std::string_view::npos ? 0 : found + 1) << needle << " in " << text;
+  }
 }
 
 TEST(CopyChars, ClampsAtBothEnds) {

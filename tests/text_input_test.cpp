@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <random>
+
 #include <gtest/gtest.h>
 
 #include "test_support.h"
@@ -55,6 +57,48 @@ TEST(TextInput, SplitsLinesByTheRulesAtEveryBufferSize) {
       WriteFile(dir.File("f"), c.bytes);
       EXPECT_EQ(ReadAllLines(dir.File("f"), bufferSize), c.lines) << c.name << ", buffer of " << bufferSize;
     }
+  }
+}
+
+// What the rules say, written as plainly as possible: LF ends a line, CRs vanish, the text
+// ends at the first Ctrl-Z, and a last line without LF still counts.
+std::vector<std::string> ReferenceLines(const std::string& bytes) {
+  std::vector<std::string> lines;
+  std::string line;
+  bool pending = false;
+  for (char c : bytes) {
+    if (c == '\x1A') break;
+    if (c == '\n') {
+      lines.push_back(line);
+      line.clear();
+      pending = false;
+    } else {
+      if (c != '\r') line += c;
+      pending = true;
+    }
+  }
+  if (pending) lines.push_back(line);
+  return lines;
+}
+
+TEST(TextInput, AgreesWithTheReferenceSplitOnRandomTexts) {
+  std::mt19937 random(7);
+  for (int round = 0; round < 300; ++round) {
+    // Mostly plain CR LF lines, with stray CRs and a rare Ctrl-Z mixed in.
+    std::string bytes;
+    std::size_t size = random() % 20000;
+    while (bytes.size() < size) {
+      unsigned pick = random() % 1000;
+      if (pick < 30) bytes += "\r\n";
+      else if (pick < 34) bytes += '\r';
+      else if (pick < 38) bytes += '\n';
+      else if (pick < 39 && random() % 4 == 0) bytes += '\x1A';
+      else bytes += static_cast<char>('a' + pick % 26);
+    }
+    TempDir dir;
+    WriteFile(dir.File("f"), bytes);
+    std::size_t bufferSize = std::size_t{1} << (random() % 17);
+    EXPECT_EQ(ReadAllLines(dir.File("f"), bufferSize), ReferenceLines(bytes)) << "round " << round << ", buffer " << bufferSize;
   }
 }
 

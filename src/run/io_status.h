@@ -7,7 +7,11 @@
 
 namespace zevranto {
 
+[[noreturn]] void RaisePendingIoStatus(const TextInput& input, const Console& console);
+
 // Raises EInOutError when the input or the console holds a failure.
-void CheckIoStatus(const TextInput& input, const Console& console);
+inline void CheckIoStatus(const TextInput& input, const Console& console) {
+  if (input.Status != 0 || console.Status != 0) RaisePendingIoStatus(input, console);
+}
 
 }  // namespace zevranto

@@ -2,10 +2,8 @@
 
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
+#include "run/byte_scan.h"
 #include "run/platform.h"
 
 namespace zevranto {
@@ -28,26 +26,6 @@ int OpenTextInput(TextInput& input, std::string fileName) {
   input.Fd = fd;
   if (input.Buffer.size() != input.BufferSize) input.Buffer.assign(input.BufferSize, 0);
   return 0;
-}
-
-// True when the block has no Ctrl-Z and no CR other than one right before an LF: then a
-// line needs only its line end found, and at most a final CR dropped.
-static bool IsPlainBlock(const char* data, std::size_t size) {
-  std::size_t i = 0;
-#if defined(__SSE2__)
-  const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n'), ctrlZ = _mm_set1_epi8(kCtrlZ);
-  for (; i + 17 <= size; i += 16) {
-    __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
-    __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i + 1));
-    __m128i strayCr = _mm_andnot_si128(_mm_cmpeq_epi8(next, lf), _mm_cmpeq_epi8(block, cr));
-    if (_mm_movemask_epi8(_mm_or_si128(strayCr, _mm_cmpeq_epi8(block, ctrlZ))) != 0) return false;
-  }
-#endif
-  for (; i < size; ++i) {
-    if (data[i] == kCtrlZ) return false;
-    if (data[i] == '\r' && (i + 1 == size || data[i + 1] != '\n')) return false;
-  }
-  return true;
 }
 
 // Reads the next block over the whole buffer; false at the end of the file or on failure.

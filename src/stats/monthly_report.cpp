@@ -110,8 +110,8 @@ void RollPeriod(MonthlyReport& report, ReportOutput output, std::string_view mon
 void AddLineTotals(MonthlyReport& report, std::string_view month, std::string_view year, const TrafficTotals& line) {
   AddTotals(report.MonthTotals, line);
   AddTotals(report.YearTotals, line);
-  report.PrevMonth.assign(month);
-  report.PrevYear.assign(year);
+  if (report.PrevMonth != month) report.PrevMonth.assign(month);
+  if (report.PrevYear != year) report.PrevYear.assign(year);
 }
 
 void FinishReport(MonthlyReport& report, ReportOutput output) {

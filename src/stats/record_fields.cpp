@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "run/byte_scan.h"
 #include "run/failure.h"
 #include "run/strings.h"
 #include "stats/text_to_number.h"
@@ -58,7 +59,7 @@ static bool ReadPlainInteger(std::string_view text, std::int64_t& value) {
 // sign, ended by a blank or the line end: nearly every field of a real log.
 static bool ReadShortInteger(std::string_view line, std::size_t start, std::int64_t& value) {
   std::size_t i = start, n = line.size();
-  bool negative = i < n && line[i] == '-';
+  bool negative = line[i] == '-';
   i += negative;
   std::size_t firstDigit = i;
   std::int64_t magnitude = 0;
@@ -68,11 +69,10 @@ static bool ReadShortInteger(std::string_view line, std::size_t start, std::int6
   return true;
 }
 
-// FieldNumber of a key whose value begins at start (npos: the key is missing).
-static std::int64_t NumberAt(std::string_view line, std::size_t start, std::string_view decimalChar) {
+// Every value but a short plain integer: kept out of line, so that the common path stays a
+// small leaf function.
+[[gnu::noinline]] static std::int64_t ConvertValue(std::string_view line, std::size_t start, std::string_view decimalChar) {
   std::int64_t value = 0;
-  if (start == std::string_view::npos || start >= line.size()) return 0;
-  if (ReadShortInteger(line, start, value)) return value;
   std::string_view text = ValueAt(line, start, false);
   if (ReadPlainInteger(text, value)) return value;
   std::optional<long double> number = TextToNumber(text, decimalChar);
@@ -86,6 +86,14 @@ static std::int64_t NumberAt(std::string_view line, std::size_t start, std::stri
   if (!(rounded >= -0x1p63L && rounded < 0x1p63L))
     RaiseFailure(FailureClass::EInvalidOp, "Invalid floating point operation", LinePosition::CurrentLine);
   return static_cast<std::int64_t>(rounded);
+}
+
+// FieldNumber of a key whose value begins at start (npos: the key is missing).
+static std::int64_t NumberAt(std::string_view line, std::size_t start, std::string_view decimalChar) {
+  std::int64_t value = 0;
+  if (start == std::string_view::npos || start >= line.size()) return 0;
+  if (ReadShortInteger(line, start, value)) return value;
+  return ConvertValue(line, start, decimalChar);
 }
 
 std::int64_t FieldNumber(std::string_view line, std::string_view key, std::string_view decimalChar) {
@@ -112,9 +120,9 @@ bool MatchesConnectionFilter(std::string_view line, std::string_view connectionF
 
 LinePeriod ReadLinePeriod(std::string_view line) { return {CopyChars(line, 6, 3), CopyChars(line, 22, 4)}; }
 
-// Where the values of "RX=", "TX=", "TT=" and "ERR=" begin, found in one pass over the
-// line's equals signs: the first occurrence of a key is the first "=" that the key's
-// letters precede, so this gives what four separate searches would.
+// Where the values of "RX=", "TX=", "TT=" and "ERR=" begin, found in one pass: the first
+// occurrence of a key is the first "=" that the key's letters precede, so this gives what
+// four separate searches would. Only an "=" after X, T or R can end one of these keys.
 struct CounterKeys {
   std::size_t Received = std::string_view::npos;
   std::size_t Sent = std::string_view::npos;
@@ -123,22 +131,29 @@ struct CounterKeys {
 };
 
 static CounterKeys FindCounterKeys(std::string_view line) {
+  static constexpr char kLastLetters[3] = {'X', 'T', 'R'};
   CounterKeys keys;
   int missing = 4;
-  for (std::size_t at = line.find('=', 2); at != std::string_view::npos && missing > 0; at = line.find('=', at + 1)) {
-    const char* key = line.data() + at;
-    std::size_t* slot = nullptr;
-    if (key[-1] == 'X') {
-      if (key[-2] == 'R') slot = &keys.Received;
-      else if (key[-2] == 'T') slot = &keys.Sent;
-    } else if (key[-1] == 'T' && key[-2] == 'T') {
-      slot = &keys.Seconds;
-    } else if (key[-1] == 'R' && at >= 3 && key[-2] == 'R' && key[-3] == 'E') {
-      slot = &keys.Errors;
-    }
-    if (slot && *slot == std::string_view::npos) {
-      *slot = at + 1;
-      --missing;
+  // Position 0 cannot end a key, which keeps data[-1] inside the line.
+  for (std::size_t chunk = 1; chunk < line.size() && missing > 0; chunk += 64) {
+    std::size_t size = line.size() - chunk < 64 ? line.size() - chunk : 64;
+    for (std::uint64_t ends = KeyEndMask(line.data() + chunk, size, kLastLetters); ends != 0; ends &= ends - 1) {
+      std::size_t at = chunk + static_cast<std::size_t>(__builtin_ctzll(ends));
+      if (at < 2) continue;
+      const char* key = line.data() + at;
+      std::size_t* slot = nullptr;
+      if (key[-1] == 'X') {
+        if (key[-2] == 'R') slot = &keys.Received;
+        else if (key[-2] == 'T') slot = &keys.Sent;
+      } else if (key[-1] == 'T') {
+        if (key[-2] == 'T') slot = &keys.Seconds;
+      } else if (at >= 3 && key[-2] == 'R' && key[-3] == 'E') {
+        slot = &keys.Errors;
+      }
+      if (slot && *slot == std::string_view::npos) {
+        *slot = at + 1;
+        --missing;
+      }
     }
   }
   return keys;
