@@ -265,6 +265,9 @@ TEST(Faults, DegenerateFilesGiveTrueCountsInBoundedMemory) {
     EXPECT_EQ(result.ExitStatus, 0) << c.name;
     std::string statistics = StatisticsLine(result.Output);
     EXPECT_EQ(statistics.substr(0, c.statistics.size()), c.statistics) << c.name;
+#if defined(ZEVRANTO_SANITIZED)
+    continue;  // the sanitizers' shadow memory says nothing about the program's own
+#endif
     long peak = testing::PeakResidentKiB(dir.Path);
     if (peak < 0) {
       std::printf("/usr/bin/time is missing: the memory bound of '%s' is not measured\n", c.name);

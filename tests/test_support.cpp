@@ -79,9 +79,28 @@ static int Spawn(const std::string& dir, std::vector<std::string> argStrings,
   return pid;
 }
 
+// ZEVRANTO_WRAPPER, such as "valgrind --error-exitcode=99 -q", runs every program under a tool.
+static std::vector<std::string> Wrapper() {
+  std::vector<std::string> words;
+  const char* wrapper = std::getenv("ZEVRANTO_WRAPPER");
+  std::string word;
+  for (const char* p = wrapper ? wrapper : ""; ; ++p) {
+    if (*p == ' ' || *p == '\0') {
+      if (!word.empty()) words.push_back(word);
+      word.clear();
+      if (*p == '\0') break;
+    } else {
+      word += *p;
+    }
+  }
+  if (!words.empty() && words[0].find('/') == std::string::npos) words[0] = "/usr/bin/" + words[0];
+  return words;
+}
+
 int SpawnZevranto(const std::string& dir, const std::vector<std::string>& args,
                   const std::map<std::string, std::string>& env, int stdoutFd) {
-  std::vector<std::string> argv{ZEVRANTO_EXE};
+  std::vector<std::string> argv = Wrapper();
+  argv.push_back(ZEVRANTO_EXE);
   argv.insert(argv.end(), args.begin(), args.end());
   return Spawn(dir, argv, env, stdoutFd);
 }

@@ -37,7 +37,8 @@ struct ProgramResult {
 };
 
 // Starts the built zevranto in dir with stdoutFd as its standard output; the environment
-// is cleared except for PATH and the given variables.
+// is cleared except for PATH and the given variables. Where ZEVRANTO_WRAPPER is set (say
+// to "valgrind --error-exitcode=99 -q"), the program runs under that command.
 int SpawnZevranto(const std::string& dir, const std::vector<std::string>& args,
                   const std::map<std::string, std::string>& env, int stdoutFd);
 

@@ -7,12 +7,14 @@
 
 #include <gtest/gtest.h>
 
+#include "reference_split.h"
 #include "test_support.h"
 
 namespace zevranto {
 namespace {
 
 using testing::TempDir;
+using testing::ReferenceLines;
 using testing::WriteFile;
 
 std::vector<std::string> ReadAllLines(const std::string& path, std::size_t bufferSize) {
@@ -58,27 +60,6 @@ TEST(TextInput, SplitsLinesByTheRulesAtEveryBufferSize) {
       EXPECT_EQ(ReadAllLines(dir.File("f"), bufferSize), c.lines) << c.name << ", buffer of " << bufferSize;
     }
   }
-}
-
-// What the rules say, written as plainly as possible: LF ends a line, CRs vanish, the text
-// ends at the first Ctrl-Z, and a last line without LF still counts.
-std::vector<std::string> ReferenceLines(const std::string& bytes) {
-  std::vector<std::string> lines;
-  std::string line;
-  bool pending = false;
-  for (char c : bytes) {
-    if (c == '\x1A') break;
-    if (c == '\n') {
-      lines.push_back(line);
-      line.clear();
-      pending = false;
-    } else {
-      if (c != '\r') line += c;
-      pending = true;
-    }
-  }
-  if (pending) lines.push_back(line);
-  return lines;
 }
 
 TEST(TextInput, AgreesWithTheReferenceSplitOnRandomTexts) {

@@ -1,0 +1,69 @@
+// A random log line through everything a record meets: the filter, the period, the
+// counters and the totals. Nothing may crash, and the one-pass key scan of the counters
+// must give what a separate search for each key gives.
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "run/failure.h"
+#include "run/strings.h"
+#include "stats/monthly_report.h"
+#include "stats/record_fields.h"
+
+namespace {
+
+struct Outcome {
+  bool failed = false;
+  std::string message;
+  zevranto::TrafficTotals counters;
+};
+
+Outcome KeyByKey(std::string_view line) {
+  Outcome outcome;
+  try {
+    outcome.counters.Received = zevranto::FieldNumber(line, "RX=", ".");
+    outcome.counters.Sent = zevranto::FieldNumber(line, "TX=", ".");
+    outcome.counters.Seconds = zevranto::FieldNumber(line, "TT=", ".");
+    outcome.counters.Errors = zevranto::FieldNumber(line, "ERR=", ".");
+  } catch (const zevranto::Failure& failure) {
+    outcome = {true, failure.Message, {}};
+  }
+  return outcome;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace zevranto;
+  std::string_view line(reinterpret_cast<const char*>(data), size);
+  // The filter is the start of the line's own name, so that matches happen.
+  std::string_view name = FieldText(line, "CN=", true);
+  std::string filter = ToUpperAscii(name.substr(0, name.size() / 2 + 1));
+  if (MatchesConnectionFilter(line, filter) && ToUpperAscii(name) != filter) abort();
+  if (!MatchesConnectionFilter(line, "")) abort();
+  if (IsDisconnectRecord(line) != (PositionOf("DISC=", line) != 0)) abort();
+
+  LinePeriod period = ReadLinePeriod(line);
+  if (period.LineMonth.size() > 3 || period.LineYear.size() > 4) abort();
+
+  Outcome expected = KeyByKey(line);
+  Outcome actual;
+  try {
+    actual.counters = ReadLineCounters(line, ".");
+  } catch (const Failure& failure) {
+    actual = {true, failure.Message, {}};
+  }
+  const TrafficTotals& a = actual.counters;
+  const TrafficTotals& e = expected.counters;
+  if (actual.failed != expected.failed || actual.message != expected.message || a.Received != e.Received ||
+      a.Sent != e.Sent || a.Seconds != e.Seconds || a.Errors != e.Errors)
+    abort();
+
+  static MonthlyReport report;
+  try {
+    AddLineTotals(report, period.LineMonth, period.LineYear, actual.counters);
+  } catch (const Failure&) {
+    report = MonthlyReport{};
+  }
+  return 0;
+}
