@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 
 #include <gtest/gtest.h>
 
@@ -65,6 +64,8 @@ static int Spawn(const std::string& dir, std::vector<std::string> argStrings,
   posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
 
   std::vector<std::string> envStrings{"PATH=/usr/bin:/bin"};
+  for (const char* sanitizer : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"})
+    if (const char* options = std::getenv(sanitizer)) envStrings.push_back(std::string(sanitizer) + "=" + options);
   for (const auto& [name, value] : env) envStrings.push_back(name + "=" + value);
   std::vector<char*> argv, envp;
   for (auto& a : argStrings) argv.push_back(a.data());
@@ -145,11 +146,19 @@ ProgramResult RunZevranto(const std::string& dir, const std::vector<std::string>
   return result;
 }
 
+// Replaces what lies between each begin and the following end by mark.
+static std::string ReplaceBetween(std::string text, std::string_view begin, std::string_view end, std::string_view mark) {
+  for (std::size_t at = text.find(begin); at != std::string::npos; at = text.find(begin, at + 1)) {
+    std::size_t from = at + begin.size(), to = text.find(end, from);
+    if (to == std::string::npos) break;
+    text.replace(from, to - from, mark);
+  }
+  return text;
+}
+
 std::string Masked(std::string_view output) {
-  static const std::regex kElapsed(" lines processed, [^ ]+ ms elapsed");
-  static const std::regex kAddress(" at [0-9A-F]{16}\\.");
-  std::string text = std::regex_replace(std::string(output), kElapsed, " lines processed, # ms elapsed");
-  return std::regex_replace(text, kAddress, " at ADDRESS.");
+  std::string text = ReplaceBetween(std::string(output), " lines processed, ", " ms elapsed", "#");
+  return ReplaceBetween(text, " in module zevranto at ", ".\r\n", "ADDRESS");
 }
 
 std::string CrLf(const std::vector<std::string_view>& lines) {

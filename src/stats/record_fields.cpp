@@ -63,8 +63,9 @@ static bool ReadShortInteger(std::string_view line, std::size_t start, std::int6
   i += negative;
   std::size_t firstDigit = i;
   std::int64_t magnitude = 0;
-  for (; i < n && static_cast<unsigned char>(line[i] - '0') <= 9; ++i) magnitude = magnitude * 10 + (line[i] - '0');
-  if (i == firstDigit || i - firstDigit > 18 || (i < n && line[i] != ' ')) return false;
+  std::size_t stop = n - i < 18 ? n : i + 18;  // 18 digits never overflow
+  for (; i < stop && static_cast<unsigned char>(line[i] - '0') <= 9; ++i) magnitude = magnitude * 10 + (line[i] - '0');
+  if (i == firstDigit || (i < n && line[i] != ' ')) return false;
   value = negative ? -magnitude : magnitude;
   return true;
 }
