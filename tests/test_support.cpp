@@ -65,8 +65,8 @@ static int Spawn(const std::string& dir, std::vector<std::string> argStrings,
 
   std::vector<std::string> envStrings{"PATH=/usr/bin:/bin"};
   for (const char* sanitizer : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"})
-    if (const char* options = std::getenv(sanitizer)) envStrings.push_back(std::string(sanitizer) + "=" + options);
-  for (const auto& [name, value] : env) envStrings.push_back(name + "=" + value);
+    if (const char* options = std::getenv(sanitizer)) envStrings.push_back(std::string(sanitizer).append("=").append(options));
+  for (const auto& [name, value] : env) envStrings.push_back(std::string(name).append("=").append(value));
   std::vector<char*> argv, envp;
   for (auto& a : argStrings) argv.push_back(a.data());
   for (auto& e : envStrings) envp.push_back(e.data());

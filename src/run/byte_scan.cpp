@@ -139,7 +139,7 @@ std::uint64_t KeyEndMask(const char* data, std::size_t size, const char (&letter
   }
 #endif
   for (; i < size; ++i) {
-    char before = data[i - 1];
+    char before = data[static_cast<std::ptrdiff_t>(i) - 1];
     bool keyEnd = data[i] == '=' && (before == letters[0] || before == letters[1] || before == letters[2]);
     mask |= static_cast<std::uint64_t>(keyEnd) << i;
   }

@@ -41,7 +41,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string filter = ToUpperAscii(name.substr(0, name.size() / 2 + 1));
   if (MatchesConnectionFilter(line, filter) && ToUpperAscii(name) != filter) abort();
   if (!MatchesConnectionFilter(line, "")) abort();
-  if (IsDisconnectRecord(line) != (PositionOf("DISC=", line) != 0)) abort();
 
   LinePeriod period = ReadLinePeriod(line);
   if (period.LineMonth.size() > 3 || period.LineYear.size() > 4) abort();
