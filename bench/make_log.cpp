@@ -49,7 +49,8 @@ int main(int argc, char** argv) {
   long long written = 0;
   long long disconnects = 0;
   for (int generation = kGenerations - 1; generation >= 0; --generation) {
-    std::string name = dir + "/isdn.log" + (generation ? "." + std::to_string(generation) : "");
+    std::string name = dir + "/isdn.log";
+    if (generation > 0) name.append(".").append(std::to_string(generation));
     std::FILE* log = std::fopen(name.c_str(), "wb");
     if (!log) return 1;
     std::setvbuf(log, nullptr, _IOFBF, 1 << 20);
@@ -64,7 +65,8 @@ int main(int argc, char** argv) {
       auto t = static_cast<std::time_t>(now);
       if (random() % 2) {
         std::fprintf(log, "%s CN=\"%s\" DIAL=0191%03u MSN=4711 CH=%u SVC=DATA PROT=X.75/T.70 BUF=2048 RETRY=%u\r\n",
-                     Stamp(t).c_str(), cn, static_cast<unsigned>(random() % 1000), channel, static_cast<unsigned>(random() % 3));
+                     Stamp(t).c_str(), cn, static_cast<unsigned>(random() % 1000), channel,
+                     static_cast<unsigned>(random() % 3));
         ++lines;
       }
       std::fprintf(log, "%s CN=\"%s\" CONN=64000 CH=%u PROT=X.75/T.70 CAUSE=0x0000 CHARGE=0 REMOTE=0191%03u\r\n",

@@ -18,7 +18,7 @@ constexpr std::string_view kNoEntry = "Error: Could not find LogFile entry in is
 struct LookupCase {
   const char* name;
   std::optional<std::string> config;  // no value: there is no isdn.cfg
-  std::string_view logFileName;        // empty: the lookup fails
+  std::string_view logFileName;  // empty: the lookup fails
   std::string_view output;
 };
 
@@ -76,7 +76,8 @@ TEST(FindLogFileName, TakesTheFirstEntryByTheRules) {
 }
 
 TEST(FindLogFileName, ADirectoryOrUnreadableFileIsNotFound) {
-  const std::string notFound = "Error: isdn.cfg not found\r\nComment: Zevranto must be run in Tarvik program directory\r\n";
+  const std::string notFound =
+      "Error: isdn.cfg not found\r\nComment: Zevranto must be run in Tarvik program directory\r\n";
   testing::TempDir asDirectory;
   ASSERT_EQ(::mkdir(asDirectory.File("isdn.cfg").c_str(), 0700), 0);
   EXPECT_EQ(Lookup(asDirectory).output, notFound);

@@ -66,12 +66,21 @@ const std::string kJun2003Report =
 
 TEST(EndToEnd, ConfigurationErrorsEndTheRunWithStatusOne) {
   RunCases({
-      {"no isdn.cfg", {}, {},
-       Banner() + CrLf({"Error: isdn.cfg not found", "Comment: Zevranto must be run in Tarvik program directory"}), 1},
-      {"no LogFile entry", {{"isdn.cfg", "Port: COM1\r\nlogfile: x\r\n"}}, {},
-       Banner() + CrLf({"Error: Could not find LogFile entry in isdn.cfg"}), 1},
-      {"empty entry", {{"isdn.cfg", "LogFile:   \r\nLogFile: isdn.log\r\n"}, {"isdn.log", kJun2003}}, {"net"},
-       Banner("net") + CrLf({"Error: Could not find LogFile entry in isdn.cfg"}), 1},
+      {"no isdn.cfg",
+       {},
+       {},
+       Banner() + CrLf({"Error: isdn.cfg not found", "Comment: Zevranto must be run in Tarvik program directory"}),
+       1},
+      {"no LogFile entry",
+       {{"isdn.cfg", "Port: COM1\r\nlogfile: x\r\n"}},
+       {},
+       Banner() + CrLf({"Error: Could not find LogFile entry in isdn.cfg"}),
+       1},
+      {"empty entry",
+       {{"isdn.cfg", "LogFile:   \r\nLogFile: isdn.log\r\n"}, {"isdn.log", kJun2003}},
+       {"net"},
+       Banner("net") + CrLf({"Error: Could not find LogFile entry in isdn.cfg"}),
+       1},
   });
 }
 
@@ -97,21 +106,30 @@ TEST(EndToEnd, GenerationsAreReadOldestFirstAndEveryLineCounts) {
                  "Jun 2003               1              1               2       0    0:01      0", kSingle,
                  "Sum 2003               1              1               2       0    0:01      0", kDouble}) +
            Statistics("6", "5")},
-      {"a single line without a line end", {{"isdn.cfg", kCfg}, {"isdn.log", kJun2003.substr(0, kJun2003.size() - 2)}}, {},
+      {"a single line without a line end",
+       {{"isdn.cfg", kCfg}, {"isdn.log", kJun2003.substr(0, kJun2003.size() - 2)}},
+       {},
        Banner() + kJun2003Report + Statistics("1", "1")},
-      {"two line ends: the empty line counts as read", {{"isdn.cfg", kCfg}, {"isdn.log", kJun2003 + "\r\n"}}, {},
+      {"two line ends: the empty line counts as read",
+       {{"isdn.cfg", kCfg}, {"isdn.log", kJun2003 + "\r\n"}},
+       {},
        Banner() + kJun2003Report + Statistics("2", "1")},
-      {"Ctrl-Z ends the generation", {{"isdn.cfg", kCfg}, {"isdn.log", kJun2003 + "\x1A" + kJun2003}}, {},
+      {"Ctrl-Z ends the generation",
+       {{"isdn.cfg", kCfg}, {"isdn.log", kJun2003 + "\x1A" + kJun2003}},
+       {},
        Banner() + kJun2003Report + Statistics("1", "1")},
       {"a log name with an extension and a directory",
        {{"isdn.cfg", "LogFile: logs/tarvik.log\r\n"}, {"logs/tarvik.log.2", kJun2003}, {"logs/tarvik.log", info}},
        {},
        Banner() + kJun2003Report + Statistics("2", "1")},
-      {"a thousand lines and more are grouped", {{"isdn.cfg", kCfg}, {"isdn.log", [] {
-                                                   std::string log;
-                                                   for (int i = 0; i < 1234; ++i) log += kJun2003;
-                                                   return log;
-                                                 }()}},
+      {"a thousand lines and more are grouped",
+       {{"isdn.cfg", kCfg},
+        {"isdn.log",
+         [] {
+           std::string log;
+           for (int i = 0; i < 1234; ++i) log += kJun2003;
+           return log;
+         }()}},
        {},
        Banner() + kHead +
            CrLf({"Jun 2003           1,234          1,234           2,468       0    0:21      0", kSingle,
@@ -121,12 +139,13 @@ TEST(EndToEnd, GenerationsAreReadOldestFirstAndEveryLineCounts) {
 }
 
 TEST(EndToEnd, TheConnectionFilterSelectsByQuotedNameInAnyCase) {
-  std::string log = Disc("Sun, Jun 29 10:00:00 2003", "NET", "RX=1") + Disc("Sun, Jun 29 11:00:00 2003", "Net", "RX=2") +
-                    Disc("Sun, Jun 29 12:00:00 2003", "net2", "RX=4") + Disc("Sun, Jun 29 13:00:00 2003", "My ISP", "RX=8") +
-                    "Sun, Jun 29 14:00:00 2003 CN=net DISC=0 RX=16\r\n" + "Sun, Jun 29 15:00:00 2003 DISC=0 RX=32\r\n";
+  std::string log =
+      Disc("Sun, Jun 29 10:00:00 2003", "NET", "RX=1") + Disc("Sun, Jun 29 11:00:00 2003", "Net", "RX=2") +
+      Disc("Sun, Jun 29 12:00:00 2003", "net2", "RX=4") + Disc("Sun, Jun 29 13:00:00 2003", "My ISP", "RX=8") +
+      "Sun, Jun 29 14:00:00 2003 CN=net DISC=0 RX=16\r\n" + "Sun, Jun 29 15:00:00 2003 DISC=0 RX=32\r\n";
   auto report = [](std::string_view rx, std::string_view processed) {
-    std::string row = "Jun 2003" + std::string(16 - rx.size(), ' ') + std::string(rx) +
-                      "              0" + std::string(16 - rx.size(), ' ') + std::string(rx) + "       0    0:00      0";
+    std::string row = "Jun 2003" + std::string(16 - rx.size(), ' ') + std::string(rx) + "              0" +
+                      std::string(16 - rx.size(), ' ') + std::string(rx) + "       0    0:00      0";
     std::string sum = "Sum 2003" + row.substr(8);
     return kHead + CrLf({row, kSingle, sum, kDouble}) + Statistics("6", processed);
   };
@@ -143,7 +162,9 @@ TEST(EndToEnd, TheConnectionFilterSelectsByQuotedNameInAnyCase) {
 }
 
 TEST(EndToEnd, TheReportClosesMonthsAndYearsInLogOrder) {
-  auto cfgAnd = [](std::string log) { return std::map<std::string, std::string>{{"isdn.cfg", kCfg}, {"isdn.log", log}}; };
+  auto cfgAnd = [](std::string log) {
+    return std::map<std::string, std::string>{{"isdn.cfg", kCfg}, {"isdn.log", log}};
+  };
   RunCases({
       {"a change of year across generations",
        {{"isdn.cfg", kCfg},
@@ -235,7 +256,8 @@ TEST(EndToEnd, ABadRecordEndsTheRunAfterTheRowsAlreadyPrinted) {
        Banner() + kHead + failureHead + "' ' is not a valid floating point value.",
        1},
       {"a value beyond 64 bits",
-       {{"isdn.cfg", kCfg}, {"isdn.log.3", good + "\r\n" + Disc("Sun, Jun 29 11:00:00 2003", "net", "TT=9223372036854775808")}},
+       {{"isdn.cfg", kCfg},
+        {"isdn.log.3", good + "\r\n" + Disc("Sun, Jun 29 11:00:00 2003", "net", "TT=9223372036854775808")}},
        {},
        Banner() + kHead +
            "Exception EInvalidOp in module zevranto at ADDRESS.\r\nFile: isdn.log.3 Line#: 3\r\n"
@@ -259,8 +281,10 @@ TEST(EndToEnd, ABadRecordEndsTheRunAfterTheRowsAlreadyPrinted) {
        {{"isdn.cfg", kCfg}, {"isdn.log", Disc("Sun, Jun 29 11:00:00 2003", "net", "RX=9223372036854775807 TX=-1")}},
        {},
        Banner() + kHead +
-           CrLf({"Jun 20039.22337203685478E18             -19.22337203685478E18 8,796,093,022,208    0:00      0", kSingle,
-                 "Sum 20039.22337203685478E18             -19.22337203685478E18 8,796,093,022,208    0:00      0", kDouble}) +
+           CrLf({"Jun 20039.22337203685478E18             -19.22337203685478E18 8,796,093,022,208    0:00      0",
+                 kSingle,
+                 "Sum 20039.22337203685478E18             -19.22337203685478E18 8,796,093,022,208    0:00      0",
+                 kDouble}) +
            Statistics("1", "1")},
   });
 }
@@ -273,24 +297,34 @@ TEST(EndToEnd, SeparatorsFollowTheLocale) {
   std::string log = Disc("Sun, Jun 29 10:00:00 2003", "net", "RX=1234567,5 TX=2,5 TT=3600 ERR=1");
   std::map<std::string, std::string> files{{"isdn.cfg", kCfg}, {"isdn.log", log}};
   RunCases({
-      {"German grouping, decimal comma, halves to even", files, {},
+      {"German grouping, decimal comma, halves to even",
+       files,
+       {},
        Banner() + kHead +
            CrLf({"Jun 2003       1.234.568              2       1.234.570       1    1:00      1", kSingle,
                  "Sum 2003       1.234.568              2       1.234.570       1    1:00      1", kDouble}) +
            Statistics("1", "1"),
-       0, german},
+       0,
+       german},
       {"a full stop is no decimal point in German",
-       {{"isdn.cfg", kCfg}, {"isdn.log", Disc("Sun, Jun 29 10:00:00 2003", "net", "RX=12.7")}}, {},
+       {{"isdn.cfg", kCfg}, {"isdn.log", Disc("Sun, Jun 29 10:00:00 2003", "net", "RX=12.7")}},
+       {},
        Banner() + kHead +
            "Exception EConvertError in module zevranto at ADDRESS.\r\nFile: isdn.log Line#: 1\r\n"
            "'12.7' is not a valid floating point value.",
-       1, german},
-      {"a narrow no-break space takes one column", files, {},
+       1,
+       german},
+      {"a narrow no-break space takes one column",
+       files,
+       {},
        Banner() + kHead +
-           CrLf({"Jun 2003       1\u202F234\u202F568              2       1\u202F234\u202F570       1    1:00      1", kSingle,
-                 "Sum 2003       1\u202F234\u202F568              2       1\u202F234\u202F570       1    1:00      1", kDouble}) +
+           CrLf({"Jun 2003       1\u202F234\u202F568              2       1\u202F234\u202F570       1    1:00      1",
+                 kSingle,
+                 "Sum 2003       1\u202F234\u202F568              2       1\u202F234\u202F570       1    1:00      1",
+                 kDouble}) +
            Statistics("1", "1"),
-       0, french},
+       0,
+       french},
   });
 }
 

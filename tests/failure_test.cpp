@@ -12,9 +12,11 @@ TEST(IoErrorMessage, FollowsTheMeaningOfTheErrno) {
     int error;
     std::string_view message;
   } cases[] = {
-      {ENOENT, "File not found"},     {EMFILE, "Too many open files"}, {ENFILE, "Too many open files"},
-      {EACCES, "File access denied"}, {EPERM, "File access denied"},   {EISDIR, "File access denied"},
-      {ENOSPC, "Disk full"},          {EIO, "I/O error 5"},            {EPIPE, "I/O error 32"},
+      {ENOENT, "File not found"},      {EMFILE, "Too many open files"},
+      {ENFILE, "Too many open files"}, {EACCES, "File access denied"},
+      {EPERM, "File access denied"},   {EISDIR, "File access denied"},
+      {ENOSPC, "Disk full"},           {EIO, "I/O error 5"},
+      {EPIPE, "I/O error 32"},
   };
   for (const auto& c : cases) EXPECT_EQ(IoErrorMessage(c.error), c.message) << c.error;
 }

@@ -54,7 +54,8 @@ TEST(Faults, AGenerationThatExistsButCannotBeReadEndsTheRun) {
   WriteFile(dir.File("isdn.log"), std::string(kRecord));
   ASSERT_EQ(::mkdir(dir.File("isdn.log.4").c_str(), 0700), 0);
   ProgramResult asDirectory = testing::RunZevranto(dir.Path, {});
-  EXPECT_EQ(AfterHeader(asDirectory.Output), "Exception EInOutError in module zevranto at ADDRESS.\r\nFile access denied.");
+  EXPECT_EQ(AfterHeader(asDirectory.Output),
+            "Exception EInOutError in module zevranto at ADDRESS.\r\nFile access denied.");
   EXPECT_EQ(asDirectory.ExitStatus, 1);
 
   ::rmdir(dir.File("isdn.log.4").c_str());
@@ -86,7 +87,8 @@ TEST(Faults, AConfigurationDirectoryIsNotFound) {
   TempDir dir;
   ASSERT_EQ(::mkdir(dir.File("isdn.cfg").c_str(), 0700), 0);
   ProgramResult result = testing::RunZevranto(dir.Path, {});
-  EXPECT_NE(result.Output.find("\r\n\r\nError: isdn.cfg not found\r\nComment: Zevranto must be run in Tarvik program directory\r\n"),
+  EXPECT_NE(result.Output.find(
+                "\r\n\r\nError: isdn.cfg not found\r\nComment: Zevranto must be run in Tarvik program directory\r\n"),
             std::string::npos);
   EXPECT_EQ(result.ExitStatus, 1);
 }
@@ -243,7 +245,8 @@ TEST(Faults, DegenerateFilesGiveTrueCountsInBoundedMemory) {
          return bytes;
        },
        "1 lines read, 1 lines processed"},
-      {"no line end at all", 5, [](std::mt19937&) { return std::string(60000, 'y'); }, "1 lines read, 1 lines processed"},
+      {"no line end at all", 5, [](std::mt19937&) { return std::string(60000, 'y'); },
+       "1 lines read, 1 lines processed"},
       {"a single line of 100 MB", 100, [](std::mt19937&) { return std::string(1 << 20, 'x') + " "; },
        "1 lines read, 1 lines processed"},
   };

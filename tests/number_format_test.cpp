@@ -48,7 +48,8 @@ TEST(FormatByPattern, RoundsHalvesAwayFromZeroAndGroups) {
   };
   NationalSeparators defaults;
   for (const auto& c : cases)
-    EXPECT_EQ(FormatByPattern(c.value, c.pattern, defaults), c.expected) << static_cast<double>(c.value) << " " << c.pattern;
+    EXPECT_EQ(FormatByPattern(c.value, c.pattern, defaults), c.expected)
+        << static_cast<double>(c.value) << " " << c.pattern;
 }
 
 TEST(FormatByPattern, WritesTheGeneralFormFromTenToTheEighteenth) {
@@ -82,7 +83,12 @@ TEST(WriteField, AlignsRightAndNeverCuts) {
     std::size_t width;
     std::string_view expected;
   } cases[] = {
-      {"12", 5, "   12"}, {"123456", 3, "123456"}, {"x", 0, "x"}, {"x", 1, "x"}, {"x", 4, "   x"}, {"", 3, "   "},
+      {"12", 5, "   12"},
+      {"123456", 3, "123456"},
+      {"x", 0, "x"},
+      {"x", 1, "x"},
+      {"x", 4, "   x"},
+      {"", 3, "   "},
       {"1234567890", 40, "                              1234567890"},
   };
   for (const auto& c : cases) {

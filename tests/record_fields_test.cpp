@@ -62,7 +62,8 @@ TEST(MatchesConnectionFilter, ComparesAtoZWithoutCaseAndAllElseExactly) {
       {"CN=\"M\xFCnchen\" DISC=", "\"M\xFCNCHEN\"", true},
       {"CN=\"M\xDCnchen\" DISC=", "\"M\xFCNCHEN\"", false},
   };
-  for (const auto& c : cases) EXPECT_EQ(MatchesConnectionFilter(c.line, c.filter), c.expected) << c.line << " ~ " << c.filter;
+  for (const auto& c : cases)
+    EXPECT_EQ(MatchesConnectionFilter(c.line, c.filter), c.expected) << c.line << " ~ " << c.filter;
 }
 
 TEST(ToUpperAscii, MapsOnlyAtoZ) {
@@ -91,9 +92,17 @@ TEST(FieldNumber, RoundsHalvesToEvenAndKeepsIntegersExact) {
     std::string_view line, decimalChar;
     std::int64_t expected;
   } cases[] = {
-      {"RX=12.7", ".", 13},  {"RX=2.5", ".", 2},   {"RX=3.5", ".", 4},  {"RX=-2.5", ".", -2},
-      {"RX=0.5", ".", 0},    {"RX=12,7", ",", 13}, {"RX=-5", ".", -5},  {"RX= 5", ".", 5},
-      {"RX=", ".", 0},       {"none", ".", 0},     {"RX=1e3", ".", 1000},
+      {"RX=12.7", ".", 13},
+      {"RX=2.5", ".", 2},
+      {"RX=3.5", ".", 4},
+      {"RX=-2.5", ".", -2},
+      {"RX=0.5", ".", 0},
+      {"RX=12,7", ",", 13},
+      {"RX=-5", ".", -5},
+      {"RX= 5", ".", 5},
+      {"RX=", ".", 0},
+      {"none", ".", 0},
+      {"RX=1e3", ".", 1000},
       {"RX=9223372036854775807", ".", INT64_MAX},
       {"RX=-9223372036854775808", ".", INT64_MIN},
   };

@@ -44,8 +44,8 @@ TEST(CopyChars, ClampsAtBothEnds) {
     std::int64_t start, count;
     std::string_view expected;
   } cases[] = {
-      {"Sun, Jun 29", 6, 3, "Jun"}, {"abc", 0, 2, "ab"},  {"abc", -5, 2, "ab"}, {"abc", 3, 10, "c"},
-      {"abc", 4, 1, ""},            {"abc", 2, -1, ""},   {"", 1, 1, ""},      {"abc", 1, 0, ""},
+      {"Sun, Jun 29", 6, 3, "Jun"}, {"abc", 0, 2, "ab"}, {"abc", -5, 2, "ab"}, {"abc", 3, 10, "c"}, {"abc", 4, 1, ""},
+      {"abc", 2, -1, ""},           {"", 1, 1, ""},      {"abc", 1, 0, ""},
   };
   for (const auto& c : cases) EXPECT_EQ(CopyChars(c.text, c.start, c.count), c.expected) << c.text << " " << c.start;
 }

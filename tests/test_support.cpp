@@ -27,7 +27,8 @@ TempDir::~TempDir() {
   std::error_code ignored;
   // Restore permissions a test took away, so that everything can be removed.
   for (auto& entry : std::filesystem::recursive_directory_iterator(Path, ignored))
-    std::filesystem::permissions(entry.path(), std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ignored);
+    std::filesystem::permissions(entry.path(), std::filesystem::perms::owner_all, std::filesystem::perm_options::add,
+                                 ignored);
   std::filesystem::remove_all(Path, ignored);
 }
 
@@ -65,7 +66,8 @@ static int Spawn(const std::string& dir, std::vector<std::string> argStrings,
 
   std::vector<std::string> envStrings{"PATH=/usr/bin:/bin"};
   for (const char* sanitizer : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"})
-    if (const char* options = std::getenv(sanitizer)) envStrings.push_back(std::string(sanitizer).append("=").append(options));
+    if (const char* options = std::getenv(sanitizer))
+      envStrings.push_back(std::string(sanitizer).append("=").append(options));
   for (const auto& [name, value] : env) envStrings.push_back(std::string(name).append("=").append(value));
   std::vector<char*> argv, envp;
   for (auto& a : argStrings) argv.push_back(a.data());
@@ -85,7 +87,7 @@ static std::vector<std::string> Wrapper() {
   std::vector<std::string> words;
   const char* wrapper = std::getenv("ZEVRANTO_WRAPPER");
   std::string word;
-  for (const char* p = wrapper ? wrapper : ""; ; ++p) {
+  for (const char* p = wrapper ? wrapper : "";; ++p) {
     if (*p == ' ' || *p == '\0') {
       if (!word.empty()) words.push_back(word);
       word.clear();
@@ -147,7 +149,8 @@ ProgramResult RunZevranto(const std::string& dir, const std::vector<std::string>
 }
 
 // Replaces what lies between each begin and the following end by mark.
-static std::string ReplaceBetween(std::string text, std::string_view begin, std::string_view end, std::string_view mark) {
+static std::string ReplaceBetween(std::string text, std::string_view begin, std::string_view end,
+                                  std::string_view mark) {
   for (std::size_t at = text.find(begin); at != std::string::npos; at = text.find(begin, at + 1)) {
     std::size_t from = at + begin.size(), to = text.find(end, from);
     if (to == std::string::npos) break;
@@ -174,8 +177,8 @@ const std::string& LocaleDir() {
   static const std::string dir = [] {
     static TempDir locales;
     for (const char* name : {"de_DE", "fr_FR"}) {
-      std::string command = "localedef -i " + std::string(name) + " -f UTF-8 " + locales.File(std::string(name) + ".UTF-8") +
-                            " >/dev/null 2>&1";
+      std::string command = "localedef -i " + std::string(name) + " -f UTF-8 " +
+                            locales.File(std::string(name) + ".UTF-8") + " >/dev/null 2>&1";
       if (std::system(command.c_str()) != 0) return std::string();
     }
     return locales.Path;

@@ -13,8 +13,8 @@
 namespace zevranto {
 namespace {
 
-using testing::TempDir;
 using testing::ReferenceLines;
+using testing::TempDir;
 using testing::WriteFile;
 
 std::vector<std::string> ReadAllLines(const std::string& path, std::size_t bufferSize) {
@@ -46,14 +46,21 @@ TEST(TextInput, SplitsLinesByTheRulesAtEveryBufferSize) {
       {"two line ends give one empty line", "a\n\n", {"a", ""}},
       {"stray CR is dropped and joins", "ab\rcd\r\r\n", {"abcd"}},
       {"CR alone is no line end", "a\rb", {"ab"}},
-      {"Ctrl-Z ends the text", "a\nb\x1A" "c\nd\n", {"a", "b"}},
+      {"Ctrl-Z ends the text",
+       "a\nb\x1A"
+       "c\nd\n",
+       {"a", "b"}},
       {"Ctrl-Z right after a line end", "a\r\n\x1A\r\nb\r\n", {"a"}},
-      {"Ctrl-Z first", "\x1A" "abc", {}},
+      {"Ctrl-Z first",
+       "\x1A"
+       "abc",
+       {}},
       {"NUL and high bytes are kept", std::string("a\0\xE4\xFF\n", 5), {std::string("a\0\xE4\xFF", 4)}},
       {"long line comes back whole", longLine + "\r\n" + longLine, {longLine, longLine}},
       {"only line ends", "\n\r\n\n", {"", "", ""}},
   };
-  for (std::size_t bufferSize : {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{7}, kDefaultReadBufferSize}) {
+  for (std::size_t bufferSize :
+       {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{7}, kDefaultReadBufferSize}) {
     for (const auto& c : cases) {
       TempDir dir;
       WriteFile(dir.File("f"), c.bytes);
@@ -79,7 +86,8 @@ TEST(TextInput, AgreesWithTheReferenceSplitOnRandomTexts) {
     TempDir dir;
     WriteFile(dir.File("f"), bytes);
     std::size_t bufferSize = std::size_t{1} << (random() % 17);
-    EXPECT_EQ(ReadAllLines(dir.File("f"), bufferSize), ReferenceLines(bytes)) << "round " << round << ", buffer " << bufferSize;
+    EXPECT_EQ(ReadAllLines(dir.File("f"), bufferSize), ReferenceLines(bytes))
+        << "round " << round << ", buffer " << bufferSize;
   }
 }
 

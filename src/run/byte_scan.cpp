@@ -37,28 +37,28 @@ static bool IsPlainScalar(const char* data, std::size_t size, std::size_t from) 
 // The needle's first and last bytes are compared with a whole vector of positions, and
 // the bytes between only where both match. The last vector overlaps the one before it
 // instead of falling back to a byte loop; positions already checked are masked off.
-#define ZEVRANTO_FIND_BYTES(NAME, TARGET, VEC, WIDTH, SET1, LOAD, CMPEQ, AND, MOVEMASK)                   \
+#define ZEVRANTO_FIND_BYTES(NAME, TARGET, VEC, WIDTH, SET1, LOAD, CMPEQ, AND, MOVEMASK)                        \
   TARGET static const char* NAME(const char* text, std::size_t size, const char* needle, std::size_t length) { \
-    if (size < length - 1 + WIDTH) return FindBytesScalar(text, size, needle, length, 0);                    \
-    const VEC first = SET1(needle[0]);                                                                        \
-    const VEC last = SET1(needle[length - 1]);                                                                \
-    const std::size_t lastStart = size - (length - 1) - WIDTH;                                                \
-    for (std::size_t i = 0;; i += WIDTH) {                                                                    \
-      std::uint64_t skip = 0;                                                                                 \
-      if (i >= lastStart) {                                                                                   \
-        skip = i - lastStart;                                                                                 \
-        i = lastStart;                                                                                        \
-      }                                                                                                       \
-      VEC firstBlock = LOAD(reinterpret_cast<const VEC*>(text + i));                                          \
-      VEC lastBlock = LOAD(reinterpret_cast<const VEC*>(text + i + length - 1));                              \
+    if (size < length - 1 + WIDTH) return FindBytesScalar(text, size, needle, length, 0);                      \
+    const VEC first = SET1(needle[0]);                                                                         \
+    const VEC last = SET1(needle[length - 1]);                                                                 \
+    const std::size_t lastStart = size - (length - 1) - WIDTH;                                                 \
+    for (std::size_t i = 0;; i += WIDTH) {                                                                     \
+      std::uint64_t skip = 0;                                                                                  \
+      if (i >= lastStart) {                                                                                    \
+        skip = i - lastStart;                                                                                  \
+        i = lastStart;                                                                                         \
+      }                                                                                                        \
+      VEC firstBlock = LOAD(reinterpret_cast<const VEC*>(text + i));                                           \
+      VEC lastBlock = LOAD(reinterpret_cast<const VEC*>(text + i + length - 1));                               \
       auto mask = static_cast<std::uint32_t>(MOVEMASK(AND(CMPEQ(first, firstBlock), CMPEQ(last, lastBlock)))); \
-      mask &= static_cast<std::uint32_t>(~((std::uint64_t{1} << (skip & 63)) - 1));                          \
-      for (; mask != 0; mask &= mask - 1) {                                                                   \
-        const char* candidate = text + i + static_cast<unsigned>(__builtin_ctz(mask));                        \
-        if (SameBytes(candidate + 1, needle + 1, length - 2)) return candidate;                               \
-      }                                                                                                       \
-      if (i == lastStart) return nullptr;                                                                     \
-    }                                                                                                         \
+      mask &= static_cast<std::uint32_t>(~((std::uint64_t{1} << (skip & 63)) - 1));                            \
+      for (; mask != 0; mask &= mask - 1) {                                                                    \
+        const char* candidate = text + i + static_cast<unsigned>(__builtin_ctz(mask));                         \
+        if (SameBytes(candidate + 1, needle + 1, length - 2)) return candidate;                                \
+      }                                                                                                        \
+      if (i == lastStart) return nullptr;                                                                      \
+    }                                                                                                          \
   }
 
 ZEVRANTO_FIND_BYTES(FindBytesSse2, , __m128i, 16, _mm_set1_epi8, _mm_loadu_si128, _mm_cmpeq_epi8, _mm_and_si128,

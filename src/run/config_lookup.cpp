@@ -26,9 +26,11 @@ bool FindLogFileName(TextInput& input, Console& console, std::string& logFileNam
     std::size_t key = PositionOf("LogFile", line);
     std::size_t colon = PositionOf(":", line);
     if (key > 0 && colon > key) {
-      logFileName.assign(CopyChars(line, static_cast<std::int64_t>(colon) + 1, static_cast<std::int64_t>(line.size() - colon)));
+      logFileName.assign(
+          CopyChars(line, static_cast<std::int64_t>(colon) + 1, static_cast<std::int64_t>(line.size() - colon)));
       std::size_t last = logFileName.find_last_not_of(' ');
-      DeleteChars(logFileName, last == std::string::npos ? 1 : static_cast<std::int64_t>(last) + 2, static_cast<std::int64_t>(logFileName.size()));
+      DeleteChars(logFileName, last == std::string::npos ? 1 : static_cast<std::int64_t>(last) + 2,
+                  static_cast<std::int64_t>(logFileName.size()));
       DeleteChars(logFileName, 1, static_cast<std::int64_t>(logFileName.find_first_not_of(' ')));
       break;
     }

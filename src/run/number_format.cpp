@@ -73,7 +73,8 @@ std::string FormatByPattern(long double value, std::string_view pattern, const N
 
   char digits[24];
   int length = std::snprintf(digits, sizeof digits, "%llu", static_cast<unsigned long long>(magnitude));
-  std::string_view significant = magnitude == 0 ? std::string_view() : std::string_view(digits, static_cast<std::size_t>(length));
+  std::string_view significant =
+      magnitude == 0 ? std::string_view() : std::string_view(digits, static_cast<std::size_t>(length));
   std::size_t total = significant.size() > minimumDigits ? significant.size() : minimumDigits;
 
   std::string text;

@@ -4,7 +4,6 @@
 
 #include <cstring>
 
-
 namespace zevranto {
 
 std::size_t FindFirst(std::string_view text, std::string_view needle) {
@@ -24,7 +23,8 @@ std::string_view CopyChars(std::string_view text, std::int64_t start, std::int64
   auto size = static_cast<std::int64_t>(text.size());
   if (start > size || count <= 0) return {};
   std::int64_t available = size - start + 1;
-  return text.substr(static_cast<std::size_t>(start - 1), static_cast<std::size_t>(count < available ? count : available));
+  return text.substr(static_cast<std::size_t>(start - 1),
+                     static_cast<std::size_t>(count < available ? count : available));
 }
 
 void DeleteChars(std::string& text, std::int64_t start, std::int64_t count) {

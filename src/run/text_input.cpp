@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-
 #include "run/byte_scan.h"
 #include "run/platform.h"
 

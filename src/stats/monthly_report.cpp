@@ -5,8 +5,10 @@
 namespace zevranto {
 
 constexpr std::string_view kHeader = " Month          Rx             Tx            Total       MByte   Time   Errors";
-constexpr std::string_view kDoubleRule = "======== =============== ============== =============== ======= ======= ======";
-constexpr std::string_view kSingleRule = "-------- --------------- -------------- --------------- ------- ------- ------";
+constexpr std::string_view kDoubleRule =
+    "======== =============== ============== =============== ======= ======= ======";
+constexpr std::string_view kSingleRule =
+    "-------- --------------- -------------- --------------- ------- ------- ------";
 constexpr std::string_view kBytesPattern = "###,###,###,##0";
 constexpr std::string_view kSmallPattern = "###,##0";
 

@@ -72,7 +72,8 @@ static bool ReadShortInteger(std::string_view line, std::size_t start, std::int6
 
 // Every value but a short plain integer: kept out of line, so that the common path stays a
 // small leaf function.
-[[gnu::noinline]] static std::int64_t ConvertValue(std::string_view line, std::size_t start, std::string_view decimalChar) {
+[[gnu::noinline]] static std::int64_t ConvertValue(std::string_view line, std::size_t start,
+                                                   std::string_view decimalChar) {
   std::int64_t value = 0;
   std::string_view text = ValueAt(line, start, false);
   if (ReadPlainInteger(text, value)) return value;

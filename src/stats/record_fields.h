@@ -27,7 +27,7 @@ bool MatchesConnectionFilter(std::string_view line, std::string_view connectionF
 
 struct LinePeriod {
   std::string_view LineMonth;  // columns 6 to 8
-  std::string_view LineYear;   // columns 22 to 25
+  std::string_view LineYear;  // columns 22 to 25
 };
 LinePeriod ReadLinePeriod(std::string_view line);
 

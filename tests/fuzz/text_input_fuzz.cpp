@@ -15,7 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size == 0) return 0;
   static const int fd = ::memfd_create("fuzz", 0);
   std::string_view bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
-  if (::ftruncate(fd, 0) != 0 || ::pwrite(fd, bytes.data(), bytes.size(), 0) != static_cast<ssize_t>(bytes.size())) abort();
+  if (::ftruncate(fd, 0) != 0 || ::pwrite(fd, bytes.data(), bytes.size(), 0) != static_cast<ssize_t>(bytes.size()))
+    abort();
 
   TextInput input;
   input.BufferSize = data[0] < 200 ? 1 + data[0] % 67 : std::size_t{1} << (data[0] % 17);

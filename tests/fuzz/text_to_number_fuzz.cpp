@@ -57,7 +57,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string compact;
   for (char c : text.substr(0, text.find('\0')))
     if (c != ' ') compact += c;
-  bool integer = !compact.empty() && compact.size() <= 19 && compact.find_first_not_of("0123456789", compact[0] == '-' || compact[0] == '+') == std::string::npos &&
+  bool integer = !compact.empty() && compact.size() <= 19 &&
+                 compact.find_first_not_of("0123456789", compact[0] == '-' || compact[0] == '+') == std::string::npos &&
                  compact.find_first_of("0123456789") != std::string::npos && fits && digits <= 18;
   if (integer && *value != static_cast<long double>(std::stoll(compact))) abort();
   return 0;
