@@ -72,16 +72,18 @@ TEST(TextInput, SplitsLinesByTheRulesAtEveryBufferSize) {
 TEST(TextInput, AgreesWithTheReferenceSplitOnRandomTexts) {
   std::mt19937 random(7);
   for (int round = 0; round < 300; ++round) {
-    // Mostly plain CR LF lines, with stray CRs and a rare Ctrl-Z mixed in.
+    // CR LF lines; every other round also with stray CRs, lone LFs and a rare Ctrl-Z, so that
+    // both the plain-block path and the careful one meet every buffer size.
+    bool plain = round % 2 == 0;
     std::string bytes;
     std::size_t size = random() % 20000;
     while (bytes.size() < size) {
       unsigned pick = random() % 1000;
       if (pick < 30) bytes += "\r\n";
+      else if (plain || pick >= 39) bytes += static_cast<char>('a' + pick % 26);
       else if (pick < 34) bytes += '\r';
       else if (pick < 38) bytes += '\n';
-      else if (pick < 39 && random() % 4 == 0) bytes += '\x1A';
-      else bytes += static_cast<char>('a' + pick % 26);
+      else if (random() % 4 == 0) bytes += '\x1A';
     }
     TempDir dir;
     WriteFile(dir.File("f"), bytes);

@@ -66,37 +66,30 @@ ZEVRANTO_FIND_BYTES(FindBytesSse2, , __m128i, 16, _mm_set1_epi8, _mm_loadu_si128
 ZEVRANTO_FIND_BYTES(FindBytesAvx2, __attribute__((target("avx2"))), __m256i, 32, _mm256_set1_epi8, _mm256_loadu_si256,
                     _mm256_cmpeq_epi8, _mm256_and_si256, _mm256_movemask_epi8)
 
-static bool IsPlainSse2(const char* data, std::size_t size) {
-  const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n'), ctrlZ = _mm_set1_epi8(kCtrlZ);
-  std::size_t i = 0;
-  for (; i + 65 <= size; i += 64) {
-    __m128i bad = _mm_setzero_si128();
-    for (std::size_t k = i; k < i + 64; k += 16) {
-      __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + k));
-      __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + k + 1));
-      bad = _mm_or_si128(bad, _mm_andnot_si128(_mm_cmpeq_epi8(next, lf), _mm_cmpeq_epi8(block, cr)));
-      bad = _mm_or_si128(bad, _mm_cmpeq_epi8(block, ctrlZ));
-    }
-    if (_mm_movemask_epi8(bad) != 0) return false;
+// Every CR must precede an LF, and no Ctrl-Z may appear; four vectors are tested at a time.
+#define ZEVRANTO_IS_PLAIN(NAME, TARGET, VEC, WIDTH, SET1, LOAD, CMPEQ, OR, ANDNOT, ZERO, ANY) \
+  TARGET static bool NAME(const char* data, std::size_t size) {                               \
+    const VEC cr = SET1('\r'), lf = SET1('\n'), ctrlZ = SET1(kCtrlZ);                         \
+    std::size_t i = 0;                                                                        \
+    for (; i + 4 * WIDTH + 1 <= size; i += 4 * WIDTH) {                                       \
+      VEC bad = ZERO();                                                                       \
+      for (std::size_t k = i; k < i + 4 * WIDTH; k += WIDTH) {                                \
+        VEC block = LOAD(reinterpret_cast<const VEC*>(data + k));                             \
+        VEC next = LOAD(reinterpret_cast<const VEC*>(data + k + 1));                          \
+        bad = OR(bad, OR(ANDNOT(CMPEQ(next, lf), CMPEQ(block, cr)), CMPEQ(block, ctrlZ)));    \
+      }                                                                                       \
+      if (ANY(bad)) return false;                                                             \
+    }                                                                                         \
+    return IsPlainScalar(data, size, i);                                                      \
   }
-  return IsPlainScalar(data, size, i);
-}
 
-__attribute__((target("avx2"))) static bool IsPlainAvx2(const char* data, std::size_t size) {
-  const __m256i cr = _mm256_set1_epi8('\r'), lf = _mm256_set1_epi8('\n'), ctrlZ = _mm256_set1_epi8(kCtrlZ);
-  std::size_t i = 0;
-  for (; i + 129 <= size; i += 128) {
-    __m256i bad = _mm256_setzero_si256();
-    for (std::size_t k = i; k < i + 128; k += 32) {
-      __m256i block = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + k));
-      __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + k + 1));
-      bad = _mm256_or_si256(bad, _mm256_andnot_si256(_mm256_cmpeq_epi8(next, lf), _mm256_cmpeq_epi8(block, cr)));
-      bad = _mm256_or_si256(bad, _mm256_cmpeq_epi8(block, ctrlZ));
-    }
-    if (!_mm256_testz_si256(bad, bad)) return false;
-  }
-  return IsPlainScalar(data, size, i);
-}
+static bool AnySse2(__m128i v) { return _mm_movemask_epi8(v) != 0; }
+__attribute__((target("avx2"))) static bool AnyAvx2(__m256i v) { return !_mm256_testz_si256(v, v); }
+
+ZEVRANTO_IS_PLAIN(IsPlainSse2, , __m128i, 16, _mm_set1_epi8, _mm_loadu_si128, _mm_cmpeq_epi8, _mm_or_si128,
+                  _mm_andnot_si128, _mm_setzero_si128, AnySse2)
+ZEVRANTO_IS_PLAIN(IsPlainAvx2, __attribute__((target("avx2"))), __m256i, 32, _mm256_set1_epi8, _mm256_loadu_si256,
+                  _mm256_cmpeq_epi8, _mm256_or_si256, _mm256_andnot_si256, _mm256_setzero_si256, AnyAvx2)
 
 static const bool kHasAvx2 = __builtin_cpu_supports("avx2");
 
