@@ -18,15 +18,6 @@ std::size_t PositionOf(std::string_view needle, std::string_view text) {
   return offset == std::string_view::npos ? 0 : offset + 1;
 }
 
-std::string_view CopyChars(std::string_view text, std::int64_t start, std::int64_t count) {
-  if (start < 1) start = 1;
-  auto size = static_cast<std::int64_t>(text.size());
-  if (start > size || count <= 0) return {};
-  std::int64_t available = size - start + 1;
-  return text.substr(static_cast<std::size_t>(start - 1),
-                     static_cast<std::size_t>(count < available ? count : available));
-}
-
 void DeleteChars(std::string& text, std::int64_t start, std::int64_t count) {
   auto size = static_cast<std::int64_t>(text.size());
   if (start < 1 || start > size || count <= 0) return;

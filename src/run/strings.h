@@ -16,7 +16,23 @@ std::size_t FindFirst(std::string_view text, std::string_view needle);
 std::size_t PositionOf(std::string_view needle, std::string_view text);
 
 // At most count bytes of text from position start on; a start below 1 counts as 1.
-std::string_view CopyChars(std::string_view text, std::int64_t start, std::int64_t count);
+inline std::string_view CopyChars(std::string_view text, std::int64_t start, std::int64_t count) {
+  if (start < 1) start = 1;
+  auto size = static_cast<std::int64_t>(text.size());
+  if (start > size || count <= 0) return {};
+  std::int64_t available = size - start + 1;
+  return text.substr(static_cast<std::size_t>(start - 1),
+                     static_cast<std::size_t>(count < available ? count : available));
+}
+
+// Same length and same bytes; inline, as the month and year texts of every record are
+// compared with it.
+inline bool SameText(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (a[i] != b[i]) return false;
+  return true;
+}
 
 // Removes at most count bytes from position start on; nothing when start is outside the
 // text or count is not positive.

@@ -42,8 +42,7 @@ static bool Refill(TextInput& input) {
   return true;
 }
 
-bool AtEndOfText(TextInput& input) {
-  if (input.Status != 0 || input.StoppedAtCtrlZ) return true;
+bool AtEndOfTextRefilling(TextInput& input) {
   if (input.Position == input.Filled && !Refill(input)) return true;
   return input.Buffer[input.Position] == kCtrlZ;
 }
@@ -60,15 +59,6 @@ static void AppendWithoutCr(std::string& line, const char* data, std::size_t siz
 }
 
 static std::string_view ReadLineBytes(TextInput& input) {
-  if (input.BufferPlain) {
-    const char* begin = input.Buffer.data() + input.Position;
-    std::size_t available = input.Filled - input.Position;
-    if (const void* lf = std::memchr(begin, '\n', available)) {
-      auto length = static_cast<std::size_t>(static_cast<const char*>(lf) - begin);
-      input.Position += length + 1;
-      return std::string_view(begin, length > 0 && begin[length - 1] == '\r' ? length - 1 : length);
-    }
-  }
   bool spansRefill = false;
   for (;;) {
     const char* begin = input.Buffer.data() + input.Position;
@@ -100,7 +90,7 @@ static std::string_view ReadLineBytes(TextInput& input) {
   }
 }
 
-std::string_view ReadTextLine(TextInput& input) {
+std::string_view ReadTextLineCarefully(TextInput& input) {
   if (AtEndOfText(input)) return {};
   std::string_view line = ReadLineBytes(input);
   // A line cut short by a failed read is not counted: the failure names it as the next.

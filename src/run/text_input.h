@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,12 +37,31 @@ struct TextInput {
 // or the errno of the failed open, which leaves the input closed.
 int OpenTextInput(TextInput& input, std::string fileName);
 
+bool AtEndOfTextRefilling(TextInput& input);
+std::string_view ReadTextLineCarefully(TextInput& input);
+
 // True when no byte remains or the next byte is Ctrl-Z; also after a failed read.
-bool AtEndOfText(TextInput& input);
+inline bool AtEndOfText(TextInput& input) {
+  if (input.Status != 0 || input.StoppedAtCtrlZ) return true;
+  if (input.Position < input.Filled) return input.Buffer[input.Position] == 0x1A;
+  return AtEndOfTextRefilling(input);
+}
 
 // The next line without its line end and without CRs; empty at the end of the text.
-// The view stays valid until the next operation on the input.
-std::string_view ReadTextLine(TextInput& input);
+// The view stays valid until the next operation on the input. A line that lies whole in
+// a plain block is cut out here, inline; everything else takes the careful path.
+inline std::string_view ReadTextLine(TextInput& input) {
+  if (input.BufferPlain && input.Status == 0 && input.Position < input.Filled) {
+    const char* begin = input.Buffer.data() + input.Position;
+    if (const void* lf = std::memchr(begin, '\n', input.Filled - input.Position)) {
+      auto length = static_cast<std::size_t>(static_cast<const char*>(lf) - begin);
+      input.Position += length + 1;
+      ++input.LinesReturned;
+      return std::string_view(begin, length > 0 && begin[length - 1] == '\r' ? length - 1 : length);
+    }
+  }
+  return ReadTextLineCarefully(input);
+}
 
 void CloseTextInput(TextInput& input);
 

@@ -1,6 +1,7 @@
 #include "stats/monthly_report.h"
 
 #include "run/failure.h"
+#include "run/strings.h"
 
 namespace zevranto {
 
@@ -99,8 +100,8 @@ void StartReport(MonthlyReport& report, ReportOutput output) {
 
 void RollPeriod(MonthlyReport& report, ReportOutput output, std::string_view month, std::string_view year) {
   if (report.PrevMonth.empty()) return;
-  bool newYear = year != report.PrevYear;
-  if (!newYear && month == report.PrevMonth) return;
+  bool newYear = !SameText(year, report.PrevYear);
+  if (!newYear && SameText(month, report.PrevMonth)) return;
   PrintMonthRow(report, output);
   report.MonthTotals = {};
   if (newYear) {
@@ -112,8 +113,8 @@ void RollPeriod(MonthlyReport& report, ReportOutput output, std::string_view mon
 void AddLineTotals(MonthlyReport& report, std::string_view month, std::string_view year, const TrafficTotals& line) {
   AddTotals(report.MonthTotals, line);
   AddTotals(report.YearTotals, line);
-  if (report.PrevMonth != month) report.PrevMonth.assign(month);
-  if (report.PrevYear != year) report.PrevYear.assign(year);
+  if (!SameText(report.PrevMonth, month)) report.PrevMonth.assign(month);
+  if (!SameText(report.PrevYear, year)) report.PrevYear.assign(year);
 }
 
 void FinishReport(MonthlyReport& report, ReportOutput output) {
