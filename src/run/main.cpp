@@ -57,16 +57,12 @@ void WriteFilterLines(Run& run, std::string_view name) {
   WriteLine(run.Out, "");
 }
 
-void CheckedEndOfText(Run& run, bool& atEnd) {
-  atEnd = AtEndOfText(run.Input);
-  CheckIoStatus(run.Input, run.Out);
-}
-
 constexpr std::string_view kDisconnectMarker = "DISC=";
 
 void ReadLogLines(Run& run) {
-  for (bool atEnd = false;;) {
-    CheckedEndOfText(run, atEnd);
+  for (;;) {
+    bool atEnd = AtEndOfText(run.Input);
+    CheckIoStatus(run.Input, run.Out);
     if (atEnd) return;
     std::string_view line = ReadTextLine(run.Input);
     CheckIoStatus(run.Input, run.Out);
