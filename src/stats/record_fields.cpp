@@ -32,29 +32,6 @@ std::string_view FieldText(std::string_view line, std::string_view key, bool quo
   return position == 0 ? std::string_view() : ValueAt(line, position - 1 + key.size(), quotesGroup);
 }
 
-// The common field: blanks, a sign, digits, blanks, within 64 bits. Exact without any
-// floating point; anything else takes the general conversion.
-static bool ReadPlainInteger(std::string_view text, std::int64_t& value) {
-  std::size_t i = 0, n = text.size();
-  while (i < n && text[i] == ' ') ++i;
-  bool negative = i < n && text[i] == '-';
-  if (i < n && (text[i] == '-' || text[i] == '+')) ++i;
-  std::size_t firstDigit = i;
-  std::uint64_t magnitude = 0;
-  for (; i < n && text[i] >= '0' && text[i] <= '9'; ++i) {
-    if (__builtin_mul_overflow(magnitude, 10u, &magnitude) ||
-        __builtin_add_overflow(magnitude, static_cast<unsigned>(text[i] - '0'), &magnitude))
-      return false;
-  }
-  if (i == firstDigit) return false;
-  while (i < n && text[i] == ' ') ++i;
-  if (i != n) return false;
-  constexpr std::uint64_t kLimit = std::uint64_t{1} << 63;
-  if (magnitude > kLimit - (negative ? 0 : 1)) return false;
-  value = negative ? static_cast<std::int64_t>(0 - magnitude) : static_cast<std::int64_t>(magnitude);
-  return true;
-}
-
 // The value at start when it is a plain run of up to 18 digits, with an optional minus
 // sign, ended by a blank or the line end: nearly every field of a real log.
 static bool ReadShortInteger(std::string_view line, std::size_t start, std::int64_t& value) {
@@ -74,9 +51,7 @@ static bool ReadShortInteger(std::string_view line, std::size_t start, std::int6
 // small leaf function.
 [[gnu::noinline]] static std::int64_t ConvertValue(std::string_view line, std::size_t start,
                                                    std::string_view decimalChar) {
-  std::int64_t value = 0;
   std::string_view text = ValueAt(line, start, false);
-  if (ReadPlainInteger(text, value)) return value;
   std::optional<long double> number = TextToNumber(text, decimalChar);
   if (!number) {
     std::string message = "'";
