@@ -123,6 +123,7 @@ int Execute(Run& run, int argc, char** argv) {
 }
 
 void WriteFailureReport(Run& run, const Failure& failure, std::string_view moduleName) {
+  BlockInterrupts();
   EndStatement(run.Out);  // whatever was written before the failure stands before its report
   std::int64_t line = run.Input.LinesReturned + (failure.Position == LinePosition::LineBeingRead ? 1 : 0);
   std::string text = FailureReportText(failure, moduleName, run.Input.FileName, line);

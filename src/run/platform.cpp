@@ -163,4 +163,12 @@ void InstallSignalHandlers(std::string_view moduleName) {
   for (int signal : {SIGINT, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL}) ::sigaction(signal, &fatal, nullptr);
 }
 
+void BlockInterrupts() {
+  sigset_t interrupts;
+  ::sigemptyset(&interrupts);
+  ::sigaddset(&interrupts, SIGINT);
+  ::sigaddset(&interrupts, SIGQUIT);
+  ::sigprocmask(SIG_BLOCK, &interrupts, nullptr);
+}
+
 }  // namespace zevranto

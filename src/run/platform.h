@@ -42,4 +42,8 @@ std::string ExecutableName(const char* argv0);
 // way. The report's module name is fixed here.
 void InstallSignalHandlers(std::string_view moduleName);
 
+// Holds Ctrl-C and Ctrl-\ back from here on, so that a failure report being written is
+// not followed by a second one.
+void BlockInterrupts();
+
 }  // namespace zevranto
