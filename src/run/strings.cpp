@@ -1,21 +1,16 @@
 #include "run/strings.h"
 
-#include "run/byte_scan.h"
-
 #include <cstring>
+
+#include "run/byte_scan.h"
 
 namespace zevranto {
 
-std::size_t FindFirst(std::string_view text, std::string_view needle) {
-  if (needle.empty() || needle.size() > text.size()) return std::string_view::npos;
+std::size_t PositionOf(std::string_view needle, std::string_view text) {
+  if (needle.empty() || needle.size() > text.size()) return 0;
   const void* found = needle.size() == 1 ? std::memchr(text.data(), needle[0], text.size())
                                          : FindBytes(text.data(), text.size(), needle.data(), needle.size());
-  return found ? static_cast<std::size_t>(static_cast<const char*>(found) - text.data()) : std::string_view::npos;
-}
-
-std::size_t PositionOf(std::string_view needle, std::string_view text) {
-  std::size_t offset = FindFirst(text, needle);
-  return offset == std::string_view::npos ? 0 : offset + 1;
+  return found ? static_cast<std::size_t>(static_cast<const char*>(found) - text.data()) + 1 : 0;
 }
 
 void DeleteChars(std::string& text, std::int64_t start, std::int64_t count) {

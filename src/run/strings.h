@@ -8,9 +8,6 @@
 
 namespace zevranto {
 
-// Offset of the first occurrence of a non-empty needle in text, or npos.
-std::size_t FindFirst(std::string_view text, std::string_view needle);
-
 // 1-based position of the first occurrence of needle in text; 0 when there is none or
 // either is empty.
 std::size_t PositionOf(std::string_view needle, std::string_view text);

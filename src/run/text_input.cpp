@@ -7,8 +7,6 @@
 
 namespace zevranto {
 
-constexpr char kCtrlZ = 0x1A;
-
 TextInput::~TextInput() {
   if (Fd >= 0) CloseFile(Fd);
 }

@@ -11,6 +11,7 @@
 
 namespace zevranto {
 
+constexpr char kCtrlZ = 0x1A;
 constexpr std::size_t kDefaultReadBufferSize = 64 * 1024;
 
 struct TextInput {
@@ -43,7 +44,7 @@ std::string_view ReadTextLineCarefully(TextInput& input);
 // True when no byte remains or the next byte is Ctrl-Z; also after a failed read.
 inline bool AtEndOfText(TextInput& input) {
   if (input.Status != 0 || input.StoppedAtCtrlZ) return true;
-  if (input.Position < input.Filled) return input.Buffer[input.Position] == 0x1A;
+  if (input.Position < input.Filled) return input.Buffer[input.Position] == kCtrlZ;
   return AtEndOfTextRefilling(input);
 }
 
