@@ -16,7 +16,7 @@ int OpenTextInput(TextInput& input, std::string fileName) {
   input.FileName = std::move(fileName);
   input.Status = 0;
   input.Position = input.Filled = 0;
-  input.SourceExhausted = input.StoppedAtCtrlZ = false;
+  input.SourceExhausted = input.StoppedAtCtrlZ = input.BufferPlain = false;
   input.LinesReturned = 0;
   int fd = OpenReadOnly(input.FileName);
   if (fd < 0) return -fd;
