@@ -32,22 +32,28 @@ std::string_view FieldText(std::string_view line, std::string_view key, bool quo
   return position == 0 ? std::string_view() : ValueAt(line, position - 1 + key.size(), quotesGroup);
 }
 
-// The value at start when it is a plain run of up to 18 digits, with an optional minus
-// sign, ended by a blank or the line end: nearly every field of a real log.
-static bool ReadShortInteger(std::string_view line, std::size_t start, std::int64_t& value) {
+// The value at start when it is a plain run of digits, with an optional minus sign, ended
+// by a blank or the line end, within the signed 64-bit range: nearly every field of a real
+// log, read exactly and without floating point.
+static bool ReadPlainInteger(std::string_view line, std::size_t start, std::int64_t& value) {
   std::size_t i = start, n = line.size();
   bool negative = line[i] == '-';
   i += negative;
   std::size_t firstDigit = i;
-  std::int64_t magnitude = 0;
+  std::uint64_t magnitude = 0;
   std::size_t stop = n - i < 18 ? n : i + 18;  // 18 digits never overflow
   for (; i < stop && static_cast<unsigned char>(line[i] - '0') <= 9; ++i) magnitude = magnitude * 10 + (line[i] - '0');
-  if (i == firstDigit || (i < n && line[i] != ' ')) return false;
-  value = negative ? -magnitude : magnitude;
+  if (i == firstDigit) return false;
+  if (i < n && static_cast<unsigned char>(line[i] - '0') <= 9) {  // a 19th digit
+    magnitude = magnitude * 10 + static_cast<std::uint64_t>(line[i++] - '0');
+    if (magnitude > (std::uint64_t{1} << 63) - (negative ? 0 : 1)) return false;
+  }
+  if (i < n && line[i] != ' ') return false;
+  value = negative ? static_cast<std::int64_t>(0 - magnitude) : static_cast<std::int64_t>(magnitude);
   return true;
 }
 
-// Every value but a short plain integer: kept out of line, so that the common path stays a
+// Every value but a plain integer: kept out of line, so that the common path stays a
 // small leaf function.
 [[gnu::noinline]] static std::int64_t ConvertValue(std::string_view line, std::size_t start,
                                                    std::string_view decimalChar) {
@@ -69,7 +75,7 @@ static bool ReadShortInteger(std::string_view line, std::size_t start, std::int6
 static std::int64_t NumberAt(std::string_view line, std::size_t start, std::string_view decimalChar) {
   std::int64_t value = 0;
   if (start == std::string_view::npos || start >= line.size()) return 0;
-  if (ReadShortInteger(line, start, value)) return value;
+  if (ReadPlainInteger(line, start, value)) return value;
   return ConvertValue(line, start, decimalChar);
 }
 
