@@ -108,11 +108,17 @@ TEST(WriteField, CountsAMultiByteSeparatorAsOneColumn) {
 TEST(Console, EndsLinesWithCrLfAndHandsOverEveryStatement) {
   testing::CapturedConsole console;
   WriteLine(console.Out, "first");
+  EXPECT_EQ(console.Written(), "first\r\n") << "a whole line is handed over at once";
   Write(console.Out, "partial");
-  EXPECT_EQ(console.Text(), "first\r\npartial") << "Text() hands over what is buffered";
+  EXPECT_EQ(console.Written(), "first\r\n") << "an unfinished statement waits in the buffer";
+  EndStatement(console.Out);
+  EXPECT_EQ(console.Written(), "first\r\npartial");
   std::string longText(300, 'y');
-  WriteLine(console.Out, longText);
-  EXPECT_EQ(console.Text(), "first\r\npartial" + longText + "\r\n");
+  Write(console.Out, longText);
+  EXPECT_EQ(console.Written().size(), 7 + 7 + 256u) << "a full buffer is handed over as it fills";
+  EndLine(console.Out);
+  EndStatement(console.Out);
+  EXPECT_EQ(console.Written(), "first\r\npartial" + longText + "\r\n");
 }
 
 TEST(Console, AFailedWriteIsKeptAndLaterOutputSkipped) {

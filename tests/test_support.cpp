@@ -45,6 +45,10 @@ CapturedConsole::~CapturedConsole() { ::close(Out.Fd); }
 
 std::string CapturedConsole::Text() {
   EndStatement(Out);
+  return Written();
+}
+
+std::string CapturedConsole::Written() {
   std::string text;
   char buffer[4096];
   for (off_t offset = 0;;) {

@@ -28,7 +28,8 @@ struct CapturedConsole {
   Console Out;
   CapturedConsole();
   ~CapturedConsole();
-  std::string Text();
+  std::string Text();  // hands over what is buffered, then reads everything written
+  std::string Written();  // what the system has received so far
 };
 
 struct ProgramResult {
