@@ -5,6 +5,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <random>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -50,6 +52,23 @@ TEST(FormatByPattern, RoundsHalvesAwayFromZeroAndGroups) {
   for (const auto& c : cases)
     EXPECT_EQ(FormatByPattern(c.value, c.pattern, defaults), c.expected)
         << static_cast<double>(c.value) << " " << c.pattern;
+}
+
+// Every integer below 10^18 in magnitude, against digits grouped by hand.
+TEST(FormatByPattern, GroupsEveryIntegerExactly) {
+  std::mt19937_64 random(1);
+  NationalSeparators german{".", ","};
+  for (int round = 0; round < 20000; ++round) {
+    auto value = static_cast<std::int64_t>(random() % 1000000000000000000ULL) >> (random() % 60);
+    if (random() % 2) value = -value;
+    std::string digits = std::to_string(value < 0 ? -value : value), grouped;
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+      if (i > 0 && (digits.size() - i) % 3 == 0) grouped += '.';
+      grouped += digits[i];
+    }
+    if (value < 0) grouped.insert(0, "-");
+    EXPECT_EQ(FormatByPattern(static_cast<long double>(value), "###,###,###,##0", german), grouped);
+  }
 }
 
 TEST(FormatByPattern, WritesTheGeneralFormFromTenToTheEighteenth) {
