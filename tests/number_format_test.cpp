@@ -61,12 +61,12 @@ TEST(FormatByPattern, GroupsEveryIntegerExactly) {
   for (int round = 0; round < 20000; ++round) {
     auto value = static_cast<std::int64_t>(random() % 1000000000000000000ULL) >> (random() % 60);
     if (random() % 2) value = -value;
-    std::string digits = std::to_string(value < 0 ? -value : value), grouped;
+    std::string digits = std::to_string(value < 0 ? -value : value);
+    std::string grouped = value < 0 ? "-" : "";
     for (std::size_t i = 0; i < digits.size(); ++i) {
       if (i > 0 && (digits.size() - i) % 3 == 0) grouped += '.';
       grouped += digits[i];
     }
-    if (value < 0) grouped.insert(0, "-");
     EXPECT_EQ(FormatByPattern(static_cast<long double>(value), "###,###,###,##0", german), grouped);
   }
 }
