@@ -83,6 +83,18 @@ TEST(Faults, AFailedReadNamesTheFileAndLine) {
   EXPECT_EQ(result.ExitStatus, 1);
 }
 
+TEST(Faults, AFailedReadOfTheConfigurationIsAFailureToo) {
+  TempDir dir;
+  ASSERT_EQ(::symlink("/proc/self/mem", dir.File("isdn.cfg").c_str()), 0);
+  ProgramResult result = testing::RunZevranto(dir.Path, {});
+  std::string filterLines = "All connections regardless of connection names:\r\n\r\n";
+  std::size_t at = result.Output.find(filterLines);
+  ASSERT_NE(at, std::string::npos);
+  EXPECT_EQ(testing::Masked(result.Output.substr(at + filterLines.size())),
+            "Exception EInOutError in module zevranto at ADDRESS.\r\nFile: isdn.cfg Line#: 1\r\nI/O error 5.");
+  EXPECT_EQ(result.ExitStatus, 1);
+}
+
 TEST(Faults, AConfigurationDirectoryIsNotFound) {
   TempDir dir;
   ASSERT_EQ(::mkdir(dir.File("isdn.cfg").c_str(), 0700), 0);
