@@ -27,9 +27,14 @@ static std::string_view ValueAt(std::string_view line, std::size_t start, bool q
   return rest.substr(0, end);
 }
 
-std::string_view FieldText(std::string_view line, std::string_view key, bool quotesGroup) {
+// Where the value of the key's first occurrence begins; npos when the key is missing.
+static std::size_t ValueStartOf(std::string_view line, std::string_view key) {
   std::size_t position = PositionOf(key, line);
-  return position == 0 ? std::string_view() : ValueAt(line, position - 1 + key.size(), quotesGroup);
+  return position == 0 ? std::string_view::npos : position - 1 + key.size();
+}
+
+std::string_view FieldText(std::string_view line, std::string_view key, bool quotesGroup) {
+  return ValueAt(line, ValueStartOf(line, key), quotesGroup);
 }
 
 // The value at start when it is a plain run of digits, with an optional minus sign, ended
@@ -80,8 +85,7 @@ static std::int64_t NumberAt(std::string_view line, std::size_t start, std::stri
 }
 
 std::int64_t FieldNumber(std::string_view line, std::string_view key, std::string_view decimalChar) {
-  std::size_t position = PositionOf(key, line);
-  return NumberAt(line, position == 0 ? std::string_view::npos : position - 1 + key.size(), decimalChar);
+  return NumberAt(line, ValueStartOf(line, key), decimalChar);
 }
 
 static char UpperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
