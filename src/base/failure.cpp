@@ -1,0 +1,74 @@
+#include "base/failure.h"
+
+#include <cerrno>
+
+namespace zevranto {
+
+[[noreturn]] __attribute__((noinline)) void RaiseFailure(FailureClass failureClass, std::string message) {
+  throw Failure{failureClass, std::move(message), __builtin_return_address(0), {}, 0};
+}
+
+[[noreturn]] __attribute__((noinline)) void RaiseIoError(int error, std::string_view file, std::int64_t line) {
+  Failure failure{FailureClass::EInOutError, IoErrorMessage(error), __builtin_return_address(0), {}, 0};
+  failure.At(file, line);
+  throw failure;
+}
+
+[[noreturn]] __attribute__((noinline)) void RaiseInvalidOp() {
+  throw Failure{FailureClass::EInvalidOp, "Invalid floating point operation", __builtin_return_address(0), {}, 0};
+}
+
+static std::string_view FailureClassName(FailureClass failureClass) {
+  switch (failureClass) {
+    case FailureClass::EInOutError: return "EInOutError";
+    case FailureClass::EConvertError: return "EConvertError";
+    case FailureClass::EInvalidOp: return "EInvalidOp";
+    case FailureClass::EZeroDivide: return "EZeroDivide";
+    case FailureClass::EOverflow: return "EOverflow";
+    case FailureClass::EControlC: return "EControlC";
+    case FailureClass::EOutOfMemory: return "EOutOfMemory";
+  }
+  return "Exception";
+}
+
+std::string IoErrorMessage(int error) {
+  switch (error) {
+    case ENOENT: return "File not found";
+    case EMFILE:
+    case ENFILE: return "Too many open files";
+    case EACCES:
+    case EPERM:
+    case EISDIR: return "File access denied";
+    case ENOSPC: return "Disk full";
+    default: return "I/O error " + std::to_string(error);
+  }
+}
+
+void FormatAddress(std::uintptr_t address, char (&digits)[kAddressDigits]) {
+  constexpr char kHex[] = "0123456789ABCDEF";
+  for (std::size_t i = kAddressDigits; i-- > 0; address >>= 4) digits[i] = kHex[address & 0xF];
+}
+
+std::string FailureReportText(const Failure& failure, std::string_view moduleName) {
+  char address[kAddressDigits];
+  FormatAddress(reinterpret_cast<std::uintptr_t>(failure.Address), address);
+  std::string text = "Exception ";
+  text += FailureClassName(failure.Class);
+  text += " in module ";
+  text += moduleName;
+  text += " at ";
+  text.append(address, kAddressDigits);
+  text += ".\r\n";
+  if (failure.Line > 0) {
+    text += "File: ";
+    text += failure.File;
+    text += " Line#: ";
+    text += std::to_string(failure.Line);
+    text += "\r\n";
+  }
+  text += failure.Message;
+  if (!failure.Message.empty() && failure.Message.back() != '.') text += '.';
+  return text;
+}
+
+}  // namespace zevranto

@@ -1,0 +1,47 @@
+// Named failures that end the run, and the report that tells the user about them.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace zevranto {
+
+enum class FailureClass { EInOutError, EConvertError, EInvalidOp, EZeroDivide, EOverflow, EControlC, EOutOfMemory };
+
+struct Failure {
+  FailureClass Class = FailureClass::EInOutError;
+  std::string Message;
+  const void* Address = nullptr;
+  std::string File;  // the text file it arose in, or empty
+  std::int64_t Line = 0;  // the line of File it arose from; 0 when it is not tied to a line
+
+  // Ties the failure to a line of a text file.
+  void At(std::string_view file, std::int64_t line) {
+    File.assign(file);
+    Line = line;
+  }
+};
+
+// Throws the failure; the address is the caller's code address.
+[[noreturn]] void RaiseFailure(FailureClass failureClass, std::string message);
+
+// EInOutError for an errno, tied to a file and, where it arose from one, to a line of it.
+[[noreturn]] void RaiseIoError(int error, std::string_view file, std::int64_t line = 0);
+
+// EInvalidOp: a value or a sum outside the signed 64-bit range.
+[[noreturn]] void RaiseInvalidOp();
+
+// The message of an EInOutError for an errno.
+std::string IoErrorMessage(int error);
+
+constexpr std::size_t kAddressDigits = 16;
+// Writes the address as 16 upper-case hexadecimal digits; async-signal-safe.
+void FormatAddress(std::uintptr_t address, char (&digits)[kAddressDigits]);
+
+// The text of the failure report: the exception line, for a failure tied to a line the
+// source line ("File: %s Line#: %d"), and the message; lines end with CR LF, the last one not.
+std::string FailureReportText(const Failure& failure, std::string_view moduleName);
+
+}  // namespace zevranto
