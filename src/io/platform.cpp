@@ -1,0 +1,127 @@
+#include "io/platform.h"
+
+#include <fcntl.h>
+#include <langinfo.h>
+#include <locale.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace zevranto {
+
+int OpenReadOnly(const std::string& path) {
+  // The system would cut the name at a NUL byte and open another file; no file has such a name.
+  if (path.find('\0') != std::string::npos) return -ENOENT;
+  // O_NONBLOCK only for the open itself: a FIFO must not hang the run waiting for a writer.
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return -errno;
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) {
+    int error = errno;
+    ::close(fd);
+    return -error;
+  }
+  if (S_ISDIR(info.st_mode)) {
+    ::close(fd);
+    return -EISDIR;
+  }
+  int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  return fd;
+}
+
+std::ptrdiff_t ReadSome(int fd, char* buffer, std::size_t size) {
+  for (;;) {
+    ssize_t n = ::read(fd, buffer, size);
+    if (n >= 0) return n;
+    if (errno != EINTR) return -errno;
+  }
+}
+
+int CloseFile(int fd) { return ::close(fd) == 0 || errno == EINTR ? 0 : errno; }
+
+int WriteAll(int fd, const char* data, std::size_t size) {
+  while (size > 0) {
+    ssize_t n = ::write(fd, data, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      if (errno != EAGAIN && errno != EWOULDBLOCK) return errno;
+      // Standard output may be a non-blocking pipe: wait until the reader makes room.
+      pollfd ready{fd, POLLOUT, 0};
+      if (::poll(&ready, 1, -1) < 0 && errno != EINTR) return errno;
+      continue;
+    }
+    data += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return 0;
+}
+
+std::int64_t MonotonicMilliseconds() {
+  timespec now{};
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+// The first character of a locale string: a whole UTF-8 sequence in a UTF-8 locale,
+// otherwise one byte.
+static std::string FirstCharacter(const char* text, bool utf8) {
+  std::size_t available = std::strlen(text);
+  if (available == 0) return {};
+  std::size_t length = 1;
+  auto lead = static_cast<unsigned char>(text[0]);
+  if (utf8 && lead >= 0xC0) length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+  if (length > available) length = available;
+  return std::string(text, length);
+}
+
+NationalSeparators ReadNationalSeparators() {
+  NationalSeparators separators;
+  locale_t numeric = ::newlocale(LC_NUMERIC_MASK, "", static_cast<locale_t>(0));
+  if (numeric == static_cast<locale_t>(0)) return separators;
+  // The numeric category's own codeset: LC_CTYPE may be C while LC_NUMERIC is UTF-8.
+  bool utf8 = std::strcmp(::nl_langinfo_l(_NL_NUMERIC_CODESET, numeric), "UTF-8") == 0;
+  std::string thousands = FirstCharacter(::nl_langinfo_l(THOUSEP, numeric), utf8);
+  std::string decimal = FirstCharacter(::nl_langinfo_l(RADIXCHAR, numeric), utf8);
+  ::freelocale(numeric);
+  if (!thousands.empty()) separators.ThousandsChar = std::move(thousands);
+  if (!decimal.empty()) separators.DecimalChar = std::move(decimal);
+  return separators;
+}
+
+std::string ExecutableName(const char* argv0) {
+  char path[4096];
+  ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);
+  std::string full = n > 0 ? std::string(path, static_cast<std::size_t>(n)) : std::string(argv0 ? argv0 : "");
+  std::size_t slash = full.rfind('/');
+  return slash == std::string::npos ? full : full.substr(slash + 1);
+}
+
+static sigset_t Interrupts() {
+  sigset_t interrupts;
+  ::sigemptyset(&interrupts);
+  ::sigaddset(&interrupts, SIGINT);
+  ::sigaddset(&interrupts, SIGQUIT);
+  return interrupts;
+}
+
+void BlockInterrupts() {
+  sigset_t interrupts = Interrupts();
+  ::sigprocmask(SIG_BLOCK, &interrupts, nullptr);
+}
+
+InterruptsHeld::InterruptsHeld() {
+  sigset_t interrupts = Interrupts();
+  ::sigprocmask(SIG_BLOCK, &interrupts, &previous_);
+}
+
+InterruptsHeld::~InterruptsHeld() { ::sigprocmask(SIG_SETMASK, &previous_, nullptr); }
+
+bool IsTerminal(int fd) { return ::isatty(fd) == 1; }
+
+}  // namespace zevranto

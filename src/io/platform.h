@@ -1,0 +1,61 @@
+// The thin layer over POSIX that the rest of the program stands on: files, writes, the
+// clock, holding interrupts back, terminals and the user's numeric locale.
+#pragma once
+
+#include <signal.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "base/number_text.h"
+
+namespace zevranto {
+
+// Opens an existing file read-only, without creating, locking or blocking on it.
+// Returns the descriptor, or -errno. A directory is refused with -EISDIR, a name that holds
+// a NUL byte with -ENOENT.
+int OpenReadOnly(const std::string& path);
+
+// One read; retried on EINTR. Returns the bytes read, 0 at the end, or -errno.
+std::ptrdiff_t ReadSome(int fd, char* buffer, std::size_t size);
+
+// Returns 0 or errno.
+int CloseFile(int fd);
+
+// Writes all bytes, across short writes, waiting where the descriptor is non-blocking;
+// returns 0 or errno. Async-signal-safe.
+int WriteAll(int fd, const char* data, std::size_t size);
+
+// Whole milliseconds of a clock that is never set back.
+std::int64_t MonotonicMilliseconds();
+
+// The thousands separator and the decimal character of the user's numeric locale (LC_ALL,
+// LC_NUMERIC, LANG), each one whole character; "," and "." where the locale has none.
+// The process locale is left as it is.
+NationalSeparators ReadNationalSeparators();
+
+// File name of the running executable, without its directory.
+std::string ExecutableName(const char* argv0);
+
+// Holds Ctrl-C and Ctrl-\ back from here on, so that a failure report being written is
+// not followed by a second one.
+void BlockInterrupts();
+
+// Holds Ctrl-C and Ctrl-\ back while it lives, so that the signal handler never meets a
+// write half done.
+class InterruptsHeld {
+ public:
+  InterruptsHeld();
+  ~InterruptsHeld();
+  InterruptsHeld(const InterruptsHeld&) = delete;
+  InterruptsHeld& operator=(const InterruptsHeld&) = delete;
+
+ private:
+  sigset_t previous_;
+};
+
+bool IsTerminal(int fd);
+
+}  // namespace zevranto
