@@ -1,0 +1,204 @@
+#include "records/record_fields.h"
+
+#include <cstring>
+
+#include "base/byte_scan.h"
+#include "base/failure.h"
+#include "base/text_to_number.h"
+
+namespace zevranto {
+
+// The value that begins at start: its first byte whatever it is, then up to a blank.
+static std::string_view ValueAt(std::string_view line, std::size_t start, bool quotesGroup) {
+  if (start >= line.size()) return {};
+  std::string_view rest = line.substr(start);
+  if (!quotesGroup) {
+    std::size_t blank = rest.find(' ', 1);
+    return rest.substr(0, blank);
+  }
+  bool insideQuotes = rest[0] == '"';
+  std::size_t end = 1;
+  for (; end < rest.size(); ++end) {
+    if (rest[end] == '"') insideQuotes = !insideQuotes;
+    else if (rest[end] == ' ' && !insideQuotes) break;
+  }
+  return rest.substr(0, end);
+}
+
+// Where the value of the key's first occurrence begins; npos when the key is missing.
+static std::size_t ValueStartOf(std::string_view line, std::string_view key) {
+  std::size_t position = Find(line, key);
+  return position == std::string_view::npos ? position : position + key.size();
+}
+
+std::string_view FieldText(std::string_view line, std::string_view key, bool quotesGroup) {
+  return ValueAt(line, ValueStartOf(line, key), quotesGroup);
+}
+
+// The value at start when it is a plain run of digits, with an optional minus sign, ended
+// by a blank or the line end, within the signed 64-bit range: nearly every field of a real
+// log, read exactly and without floating point.
+static bool ReadPlainInteger(std::string_view line, std::size_t start, std::int64_t& value) {
+  std::size_t i = start, n = line.size();
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  // Up to seven digits followed by a blank, with eight bytes to look at: the common field,
+  // read at once from the bytes as one word (a digit has 3 in its high nibble, and still has
+  // it with 6 added; a carry can disturb only bytes after the first non-digit).
+  if (n - i >= 8) {
+    std::uint64_t chunk;
+    std::memcpy(&chunk, line.data() + i, 8);
+    constexpr std::uint64_t kHigh = 0xF0F0F0F0F0F0F0F0, kThirties = 0x3030303030303030;
+    std::uint64_t nonDigit = ((chunk & kHigh) ^ kThirties) | (((chunk + 0x0606060606060606) & kHigh) ^ kThirties);
+    if (nonDigit != 0) {
+      auto count = static_cast<std::size_t>(__builtin_ctzll(nonDigit)) / 8;
+      if (count > 0 && line[i + count] == ' ') {
+        std::uint64_t digits = chunk << (8 * (8 - count));
+        digits = (digits & 0x0F0F0F0F0F0F0F0F) * 2561 >> 8;
+        digits = (digits & 0x00FF00FF00FF00FF) * 6553601 >> 16;
+        value = static_cast<std::int64_t>((digits & 0x0000FFFF0000FFFF) * 42949672960001 >> 32);
+        return true;
+      }
+    }
+  }
+#endif
+  bool negative = line[i] == '-';
+  i += negative;
+  std::size_t firstDigit = i;
+  std::uint64_t magnitude = 0;
+  std::size_t stop = n - i < 18 ? n : i + 18;  // 18 digits never overflow
+  for (; i < stop && static_cast<unsigned char>(line[i] - '0') <= 9; ++i) magnitude = magnitude * 10 + (line[i] - '0');
+  if (i == firstDigit) return false;
+  if (i < n && static_cast<unsigned char>(line[i] - '0') <= 9) {  // a 19th digit
+    magnitude = magnitude * 10 + static_cast<std::uint64_t>(line[i++] - '0');
+    if (magnitude > (std::uint64_t{1} << 63) - (negative ? 0 : 1)) return false;
+  }
+  if (i < n && line[i] != ' ') return false;
+  value = negative ? static_cast<std::int64_t>(0 - magnitude) : static_cast<std::int64_t>(magnitude);
+  return true;
+}
+
+// Every value but a plain integer: kept out of line, so that the common path stays a
+// small leaf function.
+[[gnu::noinline]] static std::int64_t ConvertValue(std::string_view line, std::size_t start,
+                                                   std::string_view decimalChar) {
+  std::string_view text = ValueAt(line, start, false);
+  std::optional<Extended> number = TextToNumber(text, decimalChar);
+  if (!number) {
+    std::string message = "'";
+    message += text;
+    message += "' is not a valid floating point value";
+    RaiseFailure(FailureClass::EConvertError, std::move(message));
+  }
+  std::optional<std::int64_t> rounded = number->RoundToInt64();  // halves to even
+  if (!rounded) RaiseInvalidOp();
+  return *rounded;
+}
+
+// FieldNumber of a key whose value begins at start (npos: the key is missing).
+static std::int64_t NumberAt(std::string_view line, std::size_t start, std::string_view decimalChar) {
+  std::int64_t value = 0;
+  if (start == std::string_view::npos || start >= line.size()) return 0;
+  if (ReadPlainInteger(line, start, value)) return value;
+  return ConvertValue(line, start, decimalChar);
+}
+
+std::int64_t FieldNumber(std::string_view line, std::string_view key, std::string_view decimalChar) {
+  return NumberAt(line, ValueStartOf(line, key), decimalChar);
+}
+
+static char UpperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
+
+void MakeUpperAscii(std::string& text) {
+  for (char& c : text) c = UpperAscii(c);
+}
+
+std::string ToUpperAscii(std::string_view text) {
+  std::string upper(text);
+  MakeUpperAscii(upper);
+  return upper;
+}
+
+bool MatchesConnectionFilter(std::string_view line, std::string_view connectionFilter) {
+  if (connectionFilter.empty()) return true;
+  std::string_view name = FieldText(line, kConnectionKey, true);
+  if (name.size() != connectionFilter.size()) return false;
+  for (std::size_t i = 0; i < name.size(); ++i)
+    if (UpperAscii(name[i]) != connectionFilter[i]) return false;
+  return true;
+}
+
+// count bytes from the 0-based column from, fewer where the line ends before.
+static std::string_view Columns(std::string_view line, std::size_t from, std::size_t count) {
+  return line.size() > from ? line.substr(from, count) : std::string_view();
+}
+
+LinePeriod ReadLinePeriod(std::string_view line) { return {Columns(line, 5, 3), Columns(line, 21, 4)}; }
+
+std::optional<int> MonthIndex(const LinePeriod& period) {
+  static constexpr std::string_view kMonths = "JanFebMarAprMayJunJulAugSepOctNovDec";
+  if (period.Month.size() != 3 || period.Year.size() != 4) return std::nullopt;
+  int year = 0;
+  for (char c : period.Year) {
+    if (c < '0' || c > '9') return std::nullopt;
+    year = year * 10 + (c - '0');
+  }
+  for (int month = 0; month < 12; ++month)
+    if (kMonths.substr(static_cast<std::size_t>(month) * 3, 3) == period.Month) return year * 12 + month;
+  return std::nullopt;
+}
+
+static constexpr char LastLetter(std::string_view key) { return key[key.size() - 2]; }
+static_assert(LastLetter(kReceivedKey) == LastLetter(kSentKey), "three letters cover the four keys");
+static_assert(kCounterKeyLetters[0] == LastLetter(kReceivedKey) && kCounterKeyLetters[1] == LastLetter(kSecondsKey) &&
+              kCounterKeyLetters[2] == LastLetter(kErrorsKey));
+
+// Whether key ends with the "=" at position at of the line; the keys are short, so the
+// bytes are compared in place rather than by a call to memcmp.
+static bool KeyEndsAt(std::string_view line, std::size_t at, std::string_view key) {
+  if (at + 1 < key.size()) return false;
+  const char* start = line.data() + at + 1 - key.size();
+  for (std::size_t i = 0; i + 1 < key.size(); ++i)
+    if (start[i] != key[i]) return false;
+  return true;
+}
+
+static void Claim(std::size_t& slot, std::size_t at, int& missing) {
+  if (slot != std::string_view::npos) return;
+  slot = at + 1;
+  --missing;
+}
+
+void NoteKeyEnd(std::string_view line, std::size_t at, CounterKeys& keys) {
+  if (KeyEndsAt(line, at, kReceivedKey)) Claim(keys.Received, at, keys.Missing);
+  else if (KeyEndsAt(line, at, kSentKey)) Claim(keys.Sent, at, keys.Missing);
+  else if (KeyEndsAt(line, at, kSecondsKey)) Claim(keys.Seconds, at, keys.Missing);
+  else if (KeyEndsAt(line, at, kErrorsKey)) Claim(keys.Errors, at, keys.Missing);
+}
+
+// The first occurrence of a key is the first "=" that the key's other bytes precede, so
+// one pass over the "=" signs after the keys' last letters gives what four searches would.
+CounterKeys FindCounterKeys(std::string_view line) {
+  CounterKeys keys;
+  // Position 0 cannot end a key, which keeps data[-1] inside the line.
+  for (std::size_t chunk = 1; chunk < line.size() && keys.Missing > 0; chunk += 64) {
+    std::size_t size = line.size() - chunk < 64 ? line.size() - chunk : 64;
+    for (std::uint64_t ends = KeyEndMask(line.data() + chunk, size, kCounterKeyLetters); ends != 0; ends &= ends - 1)
+      NoteKeyEnd(line, chunk + static_cast<std::size_t>(__builtin_ctzll(ends)), keys);
+  }
+  return keys;
+}
+
+TrafficTotals ReadLineCounters(std::string_view line, const CounterKeys& keys, std::string_view decimalChar) {
+  TrafficTotals counters;
+  counters.Received = NumberAt(line, keys.Received, decimalChar);
+  counters.Sent = NumberAt(line, keys.Sent, decimalChar);
+  counters.Seconds = NumberAt(line, keys.Seconds, decimalChar);
+  counters.Errors = NumberAt(line, keys.Errors, decimalChar);
+  return counters;
+}
+
+TrafficTotals ReadLineCounters(std::string_view line, std::string_view decimalChar) {
+  return ReadLineCounters(line, FindCounterKeys(line), decimalChar);
+}
+
+}  // namespace zevranto

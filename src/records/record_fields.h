@@ -1,0 +1,97 @@
+// Taking a disconnect record ("DISC=") of the log apart: connection filter, month and
+// year, and the four counters.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "records/traffic_totals.h"
+
+namespace zevranto {
+
+// The keys of a record's fields, matched byte for byte.
+constexpr std::string_view kDisconnectKey = "DISC=";
+constexpr std::string_view kConnectionKey = "CN=";
+constexpr std::string_view kReceivedKey = "RX=";
+constexpr std::string_view kSentKey = "TX=";
+constexpr std::string_view kSecondsKey = "TT=";
+constexpr std::string_view kErrorsKey = "ERR=";
+
+// The value of the key's first occurrence in the line: its first byte whatever it is,
+// then up to the next blank. With quotesGroup, blanks between double quotes do not end it.
+// Empty when the key is missing or ends the line.
+std::string_view FieldText(std::string_view line, std::string_view key, bool quotesGroup = false);
+
+// The key's value rounded to a whole number, halves to even; 0 when the value is empty.
+// Raises EConvertError for a text that is not a number, EInvalidOp beyond 64 bits.
+std::int64_t FieldNumber(std::string_view line, std::string_view key, std::string_view decimalChar);
+
+// Only the letters a to z are mapped.
+std::string ToUpperAscii(std::string_view text);
+void MakeUpperAscii(std::string& text);
+
+// True when the filter is empty or the line's "CN=" value equals it, a to z in any case.
+bool MatchesConnectionFilter(std::string_view line, std::string_view connectionFilter);
+
+// The month and year texts of a record, as they stand.
+struct LinePeriod {
+  std::string_view Month;  // columns 6 to 8; shorter or empty on a short line
+  std::string_view Year;  // columns 22 to 25
+};
+LinePeriod ReadLinePeriod(std::string_view line);
+
+// The month and year texts with their lengths in one integer: equal keys, equal texts (a
+// short line gives shorter texts, and a NUL is a byte like any other).
+struct PeriodKey {
+  std::uint64_t Month = 0;  // the bytes, and the length above them
+  std::uint64_t Year = 0;
+  bool operator==(const PeriodKey&) const = default;
+};
+inline std::uint64_t PackedText(std::string_view text) {  // at most four bytes
+  std::uint64_t bits = 0;
+  for (std::size_t i = 0; i < text.size(); ++i)
+    bits |= static_cast<std::uint64_t>(static_cast<unsigned char>(text[i])) << (8 * i);
+  return bits | static_cast<std::uint64_t>(text.size()) << 32;
+}
+inline PeriodKey KeyOf(const LinePeriod& period) { return {PackedText(period.Month), PackedText(period.Year)}; }
+
+// The text back from its packed form, in bytes.
+inline std::string_view UnpackedText(std::uint64_t packed, char (&bytes)[4]) {
+  for (std::size_t i = 0; i < 4; ++i) bytes[i] = static_cast<char>(packed >> (8 * i));
+  return {bytes, static_cast<std::size_t>(packed >> 32)};
+}
+
+// The period as year * 12 + month - 1, when its month text is exactly one of Jan ... Dec
+// and its year text four ASCII digits; no value otherwise.
+std::optional<int> MonthIndex(const LinePeriod& period);
+
+// "RX=", "TX=", "TT=" and "ERR=", in this order; the first failure ends the run.
+TrafficTotals ReadLineCounters(std::string_view line, std::string_view decimalChar);
+
+// Where the values of the counter keys' first occurrences begin in a line; npos where a
+// key is missing.
+struct CounterKeys {
+  std::size_t Received = std::string_view::npos;
+  std::size_t Sent = std::string_view::npos;
+  std::size_t Seconds = std::string_view::npos;
+  std::size_t Errors = std::string_view::npos;
+  int Missing = 4;
+};
+
+// The letters before the "=" of the counter keys: only an "=" after one of them can end one.
+inline constexpr char kCounterKeyLetters[3] = {'X', 'T', 'R'};
+
+// Takes the "=" at position at of the line (after one of those letters) into keys, when it
+// ends a counter key that has not been seen yet. Called for the "=" signs in line order.
+void NoteKeyEnd(std::string_view line, std::size_t at, CounterKeys& keys);
+
+// The keys of a line, found in one pass over its "=" signs.
+CounterKeys FindCounterKeys(std::string_view line);
+
+// The counters, with the keys already found.
+TrafficTotals ReadLineCounters(std::string_view line, const CounterKeys& keys, std::string_view decimalChar);
+
+}  // namespace zevranto

@@ -1,0 +1,99 @@
+#include "records/record_index.h"
+
+#include "base/byte_scan.h"
+
+namespace zevranto {
+
+static_assert(kDisconnectKey.size() == 5 && kDisconnectKey[4] == '=',
+              "a record's marker is the \"C=\" that ends its \"DISC=\"; the index finds those");
+
+// Set bits of a word that has few: lines are longer than a word's 64 bytes, so this loop
+// runs about once, faster than a population count that the processor may not have.
+static std::size_t SparseBitCount(std::uint64_t word) {
+  std::size_t count = 0;
+  for (; word != 0; word &= word - 1) ++count;
+  return count;
+}
+
+void RecordIndex::Build(std::string_view lines) {
+  lines_ = lines;
+  std::size_t words = (lines.size() + 63) / 64;
+  lineEnds_.resize(words);
+  keyEnds_.resize(words);
+  markerEnds_.resize(words);
+  IndexBlock(lines.data(), lines.size(), '\n', kCounterKeyLetters, kDisconnectKey[3],
+             {lineEnds_.data(), keyEnds_.data(), markerEnds_.data()});
+  lineCount_ = 0;
+  for (std::uint64_t word : lineEnds_) lineCount_ += SparseBitCount(word);
+  next_ = 0;
+  word_ = 0;
+  pending_ = words > 0 ? markerEnds_[0] : 0;
+}
+
+// The bits of word w that stand for positions from from to before to.
+static std::uint64_t Window(std::uint64_t word, std::size_t w, std::size_t from, std::size_t to) {
+  std::size_t low = w * 64;
+  if (from > low) word &= ~std::uint64_t{0} << (from - low);
+  if (to < low + 64) word &= (std::uint64_t{1} << (to - low)) - 1;
+  return word;
+}
+
+// The walk goes through the markers alone; a record's line bounds come from the line-end
+// bitmap around its marker, and lines without a marker are never looked at.
+bool RecordIndex::Next(IndexedRecord& record) {
+  const std::size_t words = markerEnds_.size();
+  for (;;) {
+    while (pending_ == 0) {
+      if (word_ + 1 >= words) return false;
+      pending_ = markerEnds_[++word_];
+    }
+    std::size_t at = word_ * 64 + static_cast<std::size_t>(__builtin_ctzll(pending_));
+    pending_ &= pending_ - 1;
+    // "DIS" before the "C=" (those bytes are no line end, so they lie in the marker's line);
+    // a marker in a line already taken is a second DISC= of that line.
+    if (at < next_ + 4 || lines_[at - 4] != kDisconnectKey[0] || lines_[at - 3] != kDisconnectKey[1] ||
+        lines_[at - 2] != kDisconnectKey[2])
+      continue;
+    std::size_t start = LineStartBefore(at), end = LineEndAfter(at);
+    Fill(record, start, end);
+    next_ = end + 1;
+    return true;
+  }
+}
+
+std::size_t RecordIndex::LineStartBefore(std::size_t at) const {
+  std::size_t w = at / 64;
+  std::uint64_t ends = lineEnds_[w] & ((std::uint64_t{1} << (at % 64)) - 1);
+  while (ends == 0) {
+    if (w == 0) return 0;
+    ends = lineEnds_[--w];
+  }
+  return w * 64 + 64 - static_cast<std::size_t>(__builtin_clzll(ends));
+}
+
+// There is one: the run ends with an LF.
+std::size_t RecordIndex::LineEndAfter(std::size_t at) const {
+  std::size_t w = at / 64;
+  std::uint64_t ends = lineEnds_[w] & (~std::uint64_t{0} << (at % 64));
+  while (ends == 0) ends = lineEnds_[++w];
+  return w * 64 + static_cast<std::size_t>(__builtin_ctzll(ends));
+}
+
+std::size_t RecordIndex::LinesBefore(std::size_t position) const {
+  std::size_t count = 0;
+  for (std::size_t w = 0; w * 64 < position; ++w) count += SparseBitCount(Window(lineEnds_[w], w, 0, position));
+  return count;
+}
+
+void RecordIndex::Fill(IndexedRecord& record, std::size_t start, std::size_t end) const {
+  std::size_t length = end - start;
+  if (length > 0 && lines_[end - 1] == '\r') --length;  // a plain run's CRs stand before LFs only
+  record.Line = lines_.substr(start, length);
+  record.Keys = CounterKeys{};
+  std::size_t from = start + 1, to = start + length;
+  for (std::size_t w = from / 64; w * 64 < to && record.Keys.Missing > 0; ++w)
+    for (std::uint64_t ends = Window(keyEnds_[w], w, from, to); ends != 0; ends &= ends - 1)
+      NoteKeyEnd(record.Line, w * 64 + static_cast<std::size_t>(__builtin_ctzll(ends)) - start, record.Keys);
+}
+
+}  // namespace zevranto
