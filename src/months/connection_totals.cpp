@@ -1,0 +1,35 @@
+#include "months/connection_totals.h"
+
+#include "months/monthly_totals.h"
+#include "records/record_fields.h"
+
+namespace zevranto {
+
+void AddConnectionTotals(ConnectionTotals& totals, std::string_view name, const TrafficTotals& line) {
+  totals.Key.assign(name);
+  MakeUpperAscii(totals.Key);
+  TrafficTotals all = SumOf(totals.All, line);
+  auto found = totals.IndexByKey.find(totals.Key);
+  if (found == totals.IndexByKey.end()) {
+    found = totals.IndexByKey.emplace(totals.Key, totals.Entries.size()).first;
+    totals.Entries.push_back({std::string(name), {}});
+  }
+  ConnectionTotals::Entry& entry = totals.Entries[found->second];
+  entry.Totals = SumOf(entry.Totals, line);
+  totals.All = all;
+}
+
+static ConnectionRow RowOf(std::string_view name, const TrafficTotals& totals) {
+  std::int64_t total = TotalOf(totals);
+  return {name, totals, total, MByteOf(total)};
+}
+
+void FinishConnections(const ConnectionTotals& totals, Renderer& renderer, const RunStatistics& statistics) {
+  std::vector<ConnectionRow> rows;
+  rows.reserve(totals.Entries.size());
+  for (const auto& entry : totals.Entries) rows.push_back(RowOf(entry.Name, entry.Totals));
+  renderer.ConnectionsEnded(rows, RowOf({}, totals.All));
+  renderer.End(statistics);
+}
+
+}  // namespace zevranto

@@ -1,0 +1,72 @@
+#include "pass/log_pass.h"
+
+#include "base/byte_scan.h"
+#include "base/failure.h"
+#include "records/record_fields.h"
+
+namespace zevranto {
+
+// With --from or --to, a record counts only with a valid date inside the range.
+static bool InRange(const PassSettings& settings, const LinePeriod& period) {
+  if (!settings.From && !settings.To) return true;
+  std::optional<int> month = MonthIndex(period);
+  return month && (!settings.From || *month >= *settings.From) && (!settings.To || *month <= *settings.To);
+}
+
+// The period is rolled before the counters are read: the rows that the record closes
+// stand before a failure of its own, which names the record's file and line (counted only
+// then, by lineNumber).
+template <typename LineNumber>
+static void CountRecord(LogPass& pass, Renderer& renderer, std::string_view line, const CounterKeys& keys,
+                        const std::string& fileName, LineNumber lineNumber) {
+  if (!MatchesConnectionFilter(line, pass.Settings.ConnectionFilter)) return;
+  LinePeriod period = ReadLinePeriod(line);
+  if (!InRange(pass.Settings, period)) return;
+  ++pass.Statistics.LinesProcessed;
+  if (!pass.Settings.PerConnection) RollPeriod(pass.Months, renderer, period);
+  try {
+    TrafficTotals counters = ReadLineCounters(line, keys, pass.Settings.DecimalChar);
+    if (pass.Settings.PerConnection)
+      AddConnectionTotals(pass.Connections, FieldText(line, kConnectionKey, true), counters);
+    else AddLineTotals(pass.Months, period, counters);
+  } catch (Failure& failure) {
+    failure.At(fileName, lineNumber());
+    throw;
+  }
+}
+
+// A run of whole lines from a plain block: only the records are looked at.
+static void CountWholeLines(LogPass& pass, LineReader& reader, Renderer& renderer, std::string_view lines) {
+  pass.Index.Build(lines);
+  for (IndexedRecord record; pass.Index.Next(record);) {
+    auto lineNumber = [&] {
+      return reader.LineNumber() + static_cast<std::int64_t>(pass.Index.LineIndexOf(record)) + 1;
+    };
+    CountRecord(pass, renderer, record.Line, record.Keys, reader.FileName(), lineNumber);
+  }
+  auto count = static_cast<std::int64_t>(pass.Index.LineCount());
+  pass.Statistics.LinesRead += count;
+  reader.SkipLines(count);
+}
+
+void CountGeneration(LogPass& pass, LineReader& reader, Renderer& renderer) {
+  for (;;) {
+    std::string_view lines;
+    if (reader.TakeWholeLines(lines)) {
+      CountWholeLines(pass, reader, renderer, lines);
+      continue;
+    }
+    std::string_view line;
+    if (!reader.Next(line)) return;
+    ++pass.Statistics.LinesRead;
+    if (!Contains(line, kDisconnectKey)) continue;
+    CountRecord(pass, renderer, line, FindCounterKeys(line), reader.FileName(), [&] { return reader.LineNumber(); });
+  }
+}
+
+void FinishPass(LogPass& pass, Renderer& renderer) {
+  if (pass.Settings.PerConnection) FinishConnections(pass.Connections, renderer, pass.Statistics);
+  else FinishMonths(pass.Months, renderer, pass.Statistics);
+}
+
+}  // namespace zevranto
