@@ -1,0 +1,21 @@
+// Log texts (bytes of an old single-byte code page) made safe for the machine formats:
+// a byte beyond ASCII stands for its Latin-1 character.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace zevranto {
+
+// An RFC 4180 field: quoted, quotes doubled, when it holds a comma, a quote or a line end.
+void AppendCsvField(std::string& out, std::string_view text);
+
+// A JSON string with its quotes: " and \ escaped, every control byte and every byte beyond
+// ASCII as \u00XX.
+void AppendJsonString(std::string& out, std::string_view text);
+
+// XML character data or attribute text: <, &, > and " escaped, a byte beyond ASCII as a
+// character reference, a control byte that XML 1.0 does not allow as U+FFFD.
+void AppendXmlText(std::string& out, std::string_view text);
+
+}  // namespace zevranto

@@ -1,0 +1,268 @@
+#include "render/machine.h"
+
+#include <algorithm>
+#include <string>
+
+#include "months/monthly_totals.h"
+#include "render/escape.h"
+
+namespace zevranto {
+
+// The connection's name without the double quotes around it.
+static std::string_view WithoutQuotes(std::string_view name) {
+  if (!name.empty() && name.front() == '"') name.remove_prefix(1);
+  if (!name.empty() && name.back() == '"') name.remove_suffix(1);
+  return name;
+}
+
+// ,rx,tx,total,mbyte,seconds,minutes,errors
+static void AppendCsvNumbers(std::string& out, const TrafficTotals& totals, std::int64_t total, std::int64_t mbyte) {
+  for (std::int64_t value :
+       {totals.Received, totals.Sent, total, mbyte, totals.Seconds, BegunMinutes(totals.Seconds), totals.Errors}) {
+    out += ',';
+    out += std::to_string(value);
+  }
+}
+
+CsvRenderer::CsvRenderer(Output& out, bool perConnection)
+    : out_(out),
+      header_(perConnection ? "kind,connection,rx,tx,total,mbyte,seconds,minutes,errors\n"
+                            : "kind,year,month,rx,tx,total,mbyte,seconds,minutes,errors\n") {}
+
+void CsvRenderer::MonthEnded(const PeriodRow& month) {
+  rows_ += "month,";
+  AppendCsvField(rows_, month.Year);
+  rows_ += ',';
+  AppendCsvField(rows_, month.Month);
+  AppendCsvNumbers(rows_, month.Totals, month.Total, month.MByte);
+  rows_ += '\n';
+}
+
+void CsvRenderer::YearEnded(const PeriodRow& year) {
+  rows_ += "year,";
+  AppendCsvField(rows_, year.Year);
+  rows_ += ',';
+  AppendCsvNumbers(rows_, year.Totals, year.Total, year.MByte);
+  rows_ += '\n';
+}
+
+void CsvRenderer::ConnectionsEnded(const std::vector<ConnectionRow>& connections, const ConnectionRow& total) {
+  for (const ConnectionRow& row : connections) {
+    rows_ += "connection,";
+    AppendCsvField(rows_, WithoutQuotes(row.Name));
+    AppendCsvNumbers(rows_, row.Totals, row.Total, row.MByte);
+    rows_ += '\n';
+  }
+  rows_ += "total,";
+  AppendCsvNumbers(rows_, total.Totals, total.Total, total.MByte);
+  rows_ += '\n';
+}
+
+// With no record counted there is only the header.
+void CsvRenderer::End(const RunStatistics& statistics) {
+  out_.Write(header_ + (statistics.LinesProcessed > 0 ? rows_ : std::string()));
+}
+
+// "rx":...,"errors":...
+static void AppendJsonNumbers(std::string& out, const TrafficTotals& totals, std::int64_t total, std::int64_t mbyte) {
+  const char* names[] = {"rx", "tx", "total", "mbyte", "seconds", "minutes", "errors"};
+  std::int64_t values[] = {totals.Received, totals.Sent, total, mbyte, totals.Seconds, BegunMinutes(totals.Seconds),
+                           totals.Errors};
+  for (std::size_t i = 0; i < 7; ++i) {
+    if (i > 0) out += ',';
+    out += '"';
+    out += names[i];
+    out += "\":";
+    out += std::to_string(values[i]);
+  }
+}
+
+static void StartElement(std::string& array) {
+  if (!array.empty()) array += ',';
+  array += '{';
+}
+
+void JsonRenderer::MonthEnded(const PeriodRow& month) {
+  StartElement(months_);
+  months_ += "\"year\":";
+  AppendJsonString(months_, month.Year);
+  months_ += ",\"month\":";
+  AppendJsonString(months_, month.Month);
+  months_ += ',';
+  AppendJsonNumbers(months_, month.Totals, month.Total, month.MByte);
+  months_ += '}';
+}
+
+void JsonRenderer::YearEnded(const PeriodRow& year) {
+  StartElement(years_);
+  years_ += "\"year\":";
+  AppendJsonString(years_, year.Year);
+  years_ += ',';
+  AppendJsonNumbers(years_, year.Totals, year.Total, year.MByte);
+  years_ += '}';
+}
+
+void JsonRenderer::ConnectionsEnded(const std::vector<ConnectionRow>& connections, const ConnectionRow& total) {
+  perConnection_ = true;
+  for (const ConnectionRow& row : connections) {
+    StartElement(connections_);
+    connections_ += "\"name\":";
+    if (row.Name.empty()) connections_ += "null";
+    else AppendJsonString(connections_, WithoutQuotes(row.Name));
+    connections_ += ',';
+    AppendJsonNumbers(connections_, row.Totals, row.Total, row.MByte);
+    connections_ += '}';
+  }
+  AppendJsonNumbers(total_, total.Totals, total.Total, total.MByte);
+}
+
+void JsonRenderer::End(const RunStatistics& statistics) {
+  bool counted = statistics.LinesProcessed > 0;
+  std::string document = "{\"connection\":";
+  if (connection_) AppendJsonString(document, *connection_);
+  else document += "null";
+  if (perConnection_) {
+    document += ",\"connections\":[" + (counted ? connections_ : std::string()) + "],\"total\":{" + total_ + "}";
+  } else {
+    document += ",\"months\":[" + (counted ? months_ : std::string()) + "],\"years\":[" +
+                (counted ? years_ : std::string()) + "]";
+  }
+  document += ",\"lines_read\":" + std::to_string(statistics.LinesRead) +
+              ",\"lines_processed\":" + std::to_string(statistics.LinesProcessed) + "}\n";
+  out_.Write(document);
+}
+
+void SvgRenderer::MonthEnded(const PeriodRow& month) {
+  bars_.push_back({std::string(month.Month), std::string(month.Year), month.MByte});
+}
+
+void SvgRenderer::ConnectionsEnded(const std::vector<ConnectionRow>& connections, const ConnectionRow&) {
+  perConnection_ = true;
+  for (const ConnectionRow& row : connections)
+    bars_.push_back({row.Name.empty() ? "(none)" : std::string(WithoutQuotes(row.Name)), {}, row.MByte});
+}
+
+namespace {
+
+constexpr std::int64_t kWidth = 960, kHeight = 480;
+constexpr std::int64_t kLeft = 90, kRight = 20, kTop = 60, kBottom = 80;
+constexpr std::int64_t kPlotWidth = kWidth - kLeft - kRight, kPlotHeight = kHeight - kTop - kBottom;
+
+// The smallest of 1, 2, 5 times a power of ten that cuts the range into at most 8 steps.
+std::int64_t TickStep(std::int64_t range) {
+  for (std::int64_t power = 1;; power *= 10)
+    for (std::int64_t factor : {1, 2, 5})
+      if (factor * power * 8 >= range) return factor * power;
+}
+
+std::int64_t FloorTo(std::int64_t value, std::int64_t step) {
+  std::int64_t q = value / step;
+  if (value % step != 0 && value < 0) --q;
+  return q * step;
+}
+
+std::int64_t CeilTo(std::int64_t value, std::int64_t step) { return -FloorTo(-value, step); }
+
+std::string Number(std::int64_t value) { return std::to_string(value); }
+
+// A separator that is one byte beyond ASCII is a character of an old code page; a longer
+// one is UTF-8 already.
+void AppendSeparatedNumber(std::string& out, const NumberText& text) {
+  std::string_view view = text.View();
+  bool singleHighBytes = false;
+  for (std::size_t i = 0; i < view.size(); ++i) {
+    auto byte = static_cast<unsigned char>(view[i]);
+    bool next = i + 1 < view.size() && static_cast<unsigned char>(view[i + 1]) >= 0x80;
+    bool previous = i > 0 && static_cast<unsigned char>(view[i - 1]) >= 0x80;
+    if (byte >= 0x80 && !next && !previous) singleHighBytes = true;
+  }
+  if (singleHighBytes) AppendXmlText(out, view);
+  else out += view;
+}
+
+}  // namespace
+
+void SvgRenderer::End(const RunStatistics& statistics) {
+  std::vector<Bar> bars = statistics.LinesProcessed > 0 ? bars_ : std::vector<Bar>();
+  std::int64_t low = 0, high = 0;
+  for (const Bar& bar : bars) {
+    low = std::min(low, bar.MByte);
+    high = std::max(high, bar.MByte);
+  }
+  std::int64_t step = TickStep(std::max<std::int64_t>(high - low, 1));
+  std::int64_t axisLow = FloorTo(low, step), axisHigh = std::max(CeilTo(high, step), axisLow + step);
+  // The value's height in the plot, in integer arithmetic: the same log gives the same bytes.
+  auto y = [&](std::int64_t value) { return kTop + (axisHigh - value) * kPlotHeight / (axisHigh - axisLow); };
+
+  std::string svg = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+  svg += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + Number(kWidth) + "\" height=\"" + Number(kHeight) +
+         "\" viewBox=\"0 0 " + Number(kWidth) + " " + Number(kHeight) +
+         "\" font-family=\"sans-serif\" font-size=\"12\">\n";
+  svg += "<rect width=\"100%\" height=\"100%\" fill=\"#ffffff\"/>\n";
+  svg += "<text x=\"" + Number(kWidth / 2) + "\" y=\"30\" text-anchor=\"middle\" font-size=\"18\">";
+  svg += perConnection_ ? "MByte per connection" : "MByte per month";
+  if (connection_) {
+    svg += " of connection \"";
+    AppendXmlText(svg, *connection_);
+    svg += '"';
+  } else {
+    svg += " of all connections";
+  }
+  svg += "</text>\n";
+
+  for (std::int64_t tick = axisLow; tick <= axisHigh; tick += step) {
+    std::string at = Number(y(tick));
+    svg += "<line x1=\"" + Number(kLeft - 5) + "\" y1=\"" + at + "\" x2=\"" + Number(kLeft + kPlotWidth) + "\" y2=\"" +
+           at + "\" stroke=\"#dddddd\"/>\n";
+    svg += "<text x=\"" + Number(kLeft - 8) + "\" y=\"" + Number(y(tick) + 4) + "\" text-anchor=\"end\">";
+    AppendSeparatedNumber(svg, grouping_.FormatGrouped(tick));
+    svg += "</text>\n";
+  }
+
+  std::int64_t count = static_cast<std::int64_t>(bars.size());
+  std::int64_t slot = count > 0 ? std::max<std::int64_t>(kPlotWidth / count, 1) : kPlotWidth;
+  std::int64_t width = std::max<std::int64_t>(slot * 4 / 5, 1);
+  std::int64_t zero = y(0);
+  for (std::int64_t i = 0; i < count; ++i) {
+    const Bar& bar = bars[static_cast<std::size_t>(i)];
+    std::int64_t x = kLeft + i * slot + (slot - width) / 2, top = std::min(y(bar.MByte), zero);
+    std::int64_t height = std::max<std::int64_t>(y(bar.MByte) > zero ? y(bar.MByte) - zero : zero - y(bar.MByte), 1);
+    svg += "<rect x=\"" + Number(x) + "\" y=\"" + Number(top) + "\" width=\"" + Number(width) + "\" height=\"" +
+           Number(height) + "\" fill=\"#3a6ea5\"><title>";
+    AppendXmlText(svg, bar.Label);
+    if (!bar.Group.empty()) {
+      svg += ' ';
+      AppendXmlText(svg, bar.Group);
+    }
+    svg += ": " + Number(bar.MByte) + " MByte</title></rect>\n";
+    if (slot >= 24) {
+      svg += "<text x=\"" + Number(kLeft + i * slot + slot / 2) + "\" y=\"" + Number(kTop + kPlotHeight + 16) +
+             "\" text-anchor=\"middle\" font-size=\"10\">";
+      AppendXmlText(svg, bar.Label);
+      svg += "</text>\n";
+    }
+  }
+  // Each year under its months.
+  for (std::int64_t first = 0; first < count;) {
+    std::int64_t last = first;
+    while (last + 1 < count &&
+           bars[static_cast<std::size_t>(last + 1)].Group == bars[static_cast<std::size_t>(first)].Group)
+      ++last;
+    const std::string& group = bars[static_cast<std::size_t>(first)].Group;
+    if (!group.empty()) {
+      svg += "<text x=\"" + Number(kLeft + (first + last + 1) * slot / 2) + "\" y=\"" +
+             Number(kTop + kPlotHeight + 36) + "\" text-anchor=\"middle\">";
+      AppendXmlText(svg, group);
+      svg += "</text>\n";
+    }
+    first = last + 1;
+  }
+  svg += "<line x1=\"" + Number(kLeft) + "\" y1=\"" + Number(zero) + "\" x2=\"" + Number(kLeft + kPlotWidth) +
+         "\" y2=\"" + Number(zero) + "\" stroke=\"#000000\"/>\n";
+  svg += "<line x1=\"" + Number(kLeft) + "\" y1=\"" + Number(kTop) + "\" x2=\"" + Number(kLeft) + "\" y2=\"" +
+         Number(kTop + kPlotHeight) + "\" stroke=\"#000000\"/>\n";
+  svg += "</svg>\n";
+  out_.Write(svg);
+}
+
+}  // namespace zevranto

@@ -1,0 +1,74 @@
+// The machine-readable forms: CSV, JSON and an SVG bar chart. Each keeps its whole document
+// in memory and writes it at the end, so that a run that fails writes nothing; numbers are
+// raw integers, whatever the locale.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/number_text.h"
+#include "io/output.h"
+#include "months/renderer.h"
+
+namespace zevranto {
+
+class CsvRenderer final : public Renderer {
+ public:
+  CsvRenderer(Output& out, bool perConnection);
+  void Begin() override {}
+  void MonthEnded(const PeriodRow& month) override;
+  void YearEnded(const PeriodRow& year) override;
+  void ConnectionsEnded(const std::vector<ConnectionRow>& connections, const ConnectionRow& total) override;
+  void End(const RunStatistics& statistics) override;
+
+ private:
+  Output& out_;
+  std::string header_;
+  std::string rows_;
+};
+
+class JsonRenderer final : public Renderer {
+ public:
+  // connection: the name as typed on the command line, or none.
+  JsonRenderer(Output& out, std::optional<std::string> connection) : out_(out), connection_(std::move(connection)) {}
+  void Begin() override {}
+  void MonthEnded(const PeriodRow& month) override;
+  void YearEnded(const PeriodRow& year) override;
+  void ConnectionsEnded(const std::vector<ConnectionRow>& connections, const ConnectionRow& total) override;
+  void End(const RunStatistics& statistics) override;
+
+ private:
+  Output& out_;
+  std::optional<std::string> connection_;
+  std::string months_, years_, connections_, total_;
+  bool perConnection_ = false;
+};
+
+// A bar of MByte per month row (or per connection), the year under its months, an axis with
+// grouped ticks, the connection in the title; fixed size, no script, no external font.
+class SvgRenderer final : public Renderer {
+ public:
+  SvgRenderer(Output& out, const DigitGrouping& grouping, std::optional<std::string> connection)
+      : out_(out), grouping_(grouping), connection_(std::move(connection)) {}
+  void Begin() override {}
+  void MonthEnded(const PeriodRow& month) override;
+  void YearEnded(const PeriodRow&) override {}
+  void ConnectionsEnded(const std::vector<ConnectionRow>& connections, const ConnectionRow& total) override;
+  void End(const RunStatistics& statistics) override;
+
+ private:
+  struct Bar {
+    std::string Label;  // the month text, or the connection's name
+    std::string Group;  // the year; bars of one group stand together above it
+    std::int64_t MByte;
+  };
+  Output& out_;
+  const DigitGrouping& grouping_;
+  std::optional<std::string> connection_;
+  std::vector<Bar> bars_;
+  bool perConnection_ = false;
+};
+
+}  // namespace zevranto

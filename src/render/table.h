@@ -1,0 +1,46 @@
+// The classic report table: a header with a double rule, a row per month in log order, a
+// Sum row per year between a single and a double rule, and the statistics line; CR LF line
+// ends, numbers right-aligned and grouped with the national thousands separator.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "base/number_text.h"
+#include "io/output.h"
+#include "months/renderer.h"
+
+namespace zevranto {
+
+class TableRenderer final : public Renderer {
+ public:
+  // Per connection, the header waits for the rows, whose longest label sets its width.
+  TableRenderer(Output& out, const DigitGrouping& grouping, bool perConnection = false)
+      : out_(out), grouping_(grouping), perConnection_(perConnection) {}
+  void Begin() override;
+  void MonthEnded(const PeriodRow& month) override;
+  void YearEnded(const PeriodRow& year) override;
+  void ConnectionsEnded(const std::vector<ConnectionRow>& connections, const ConnectionRow& total) override;
+  void End(const RunStatistics& statistics) override;
+
+ private:
+  // The label (never filled or cut) and the numbers, each a statement of its own.
+  void WriteRow(std::string_view label, const TrafficTotals& totals, std::int64_t total, std::int64_t mbyte);
+  Output& out_;
+  const DigitGrouping& grouping_;
+  bool perConnection_;
+  std::string label_;  // reused, so that a row allocates nothing
+};
+
+// The number right-aligned in width columns (a wider one is written whole), then the
+// suffix (at most two bytes): one write statement.
+void WriteField(Output& out, const NumberText& number, std::size_t width, std::string_view suffix = {});
+
+// The Time column as one statement: the begun minutes as hours, right-aligned in four
+// columns, ":" and two-digit minutes. Raises EInvalidOp when seconds + 59 leaves the signed
+// 64-bit range.
+void WriteTimeColumn(Output& out, const DigitGrouping& grouping, std::int64_t seconds);
+
+}  // namespace zevranto
