@@ -1,0 +1,207 @@
+// zevranto [OPTION]... [CONNECTION-NAME]: the monthly traffic of the Tarvik dialer's
+// connection log.
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "base/failure.h"
+#include "base/number_text.h"
+#include "cli/options.h"
+#include "io/config_lookup.h"
+#include "io/line_reader.h"
+#include "io/output.h"
+#include "io/platform.h"
+#include "io/signals.h"
+#include "pass/log_pass.h"
+#include "records/record_fields.h"
+#include "render/machine.h"
+#include "render/table.h"
+
+namespace zevranto {
+namespace {
+
+constexpr std::string_view kBanner = "Zevranto beta 0.3 29-Jun-03 - Tarvik Connection Log Analyzer";
+constexpr std::string_view kNotice = "Monthly traffic of the connection log named in isdn.cfg; no file is written.";
+constexpr const char* kConfigFile = "isdn.cfg";
+constexpr int kOldestGeneration = 9;
+
+std::unique_ptr<Renderer> MakeRenderer(const Options& options, Output& out, const DigitGrouping& grouping) {
+  std::optional<std::string> connection;
+  if (!options.Connection.empty()) connection = options.Connection;
+  switch (options.OutputFormat) {
+    case Format::Table: return std::make_unique<TableRenderer>(out, grouping, options.PerConnection);
+    case Format::Csv: return std::make_unique<CsvRenderer>(out, options.PerConnection);
+    case Format::Json: return std::make_unique<JsonRenderer>(out, connection);
+    case Format::Svg: return std::make_unique<SvgRenderer>(out, grouping, connection);
+  }
+  return nullptr;
+}
+
+struct Run {
+  Run(const Options& options, NationalSeparators separators)
+      : Opts(options),
+        Separators(std::move(separators)),
+        Grouping(Separators),
+        Terminal(IsTerminal(STDOUT_FILENO)),
+        Out(STDOUT_FILENO, Terminal),
+        Reader(&Out),
+        Report(MakeRenderer(options, Out, Grouping)) {
+    if (!options.Connection.empty()) Pass.Settings.ConnectionFilter = '"' + ToUpperAscii(options.Connection) + '"';
+    Pass.Settings.From = options.From;
+    Pass.Settings.To = options.To;
+    Pass.Settings.PerConnection = options.PerConnection;
+    Pass.Settings.DecimalChar = Separators.DecimalChar;
+  }
+
+  bool Table() const { return Opts.OutputFormat == Format::Table; }
+  // A failure also gets a line on standard error where the user may not see the report.
+  bool ErrorLineWanted() const { return !Table() || !Terminal; }
+
+  const Options& Opts;
+  NationalSeparators Separators;
+  DigitGrouping Grouping;
+  bool Terminal;  // standard output is one
+  Output Out;
+  LineReader Reader;
+  std::unique_ptr<Renderer> Report;
+  LogPass Pass;
+};
+
+void WriteBannerAndFilterLines(Run& run) {
+  const std::string& name = run.Opts.Connection;
+  if (!run.Table()) return;
+  run.Out.WriteLine(kBanner);
+  run.Out.WriteLine(kNotice);
+  run.Out.WriteLine("");
+  if (name.empty()) {
+    run.Out.WriteLine("All connections regardless of connection names:");
+  } else {
+    run.Out.WriteLine("Connections logged as \"" + name + "\":");
+  }
+  run.Out.WriteLine("");
+}
+
+// A line on standard error, where the user sees it when the output goes elsewhere.
+void WriteErrorLine(std::string_view text) {
+  std::string line = "zevranto: ";
+  line += text;
+  line += '\n';
+  (void)WriteAll(STDERR_FILENO, line.data(), line.size());
+}
+
+void ReportLookupError(Run& run, LookupError error) {
+  if (error == LookupError::NoConfigFile) {
+    if (run.Table()) {
+      run.Out.WriteLine("Error: isdn.cfg not found");
+      run.Out.WriteLine("Comment: Zevranto must be run in Tarvik program directory");
+    }
+    if (run.ErrorLineWanted())
+      WriteErrorLine("isdn.cfg not found (run it in the dialer's program directory, or give -C DIR)");
+  } else {
+    if (run.Table()) run.Out.WriteLine("Error: Could not find LogFile entry in isdn.cfg");
+    if (run.ErrorLineWanted()) WriteErrorLine("isdn.cfg: no LogFile entry");
+  }
+}
+
+std::string GenerationName(const std::string& logFileName, int generation) {
+  if (generation == 0) return logFileName;
+  return logFileName + '.' + static_cast<char>('0' + generation);
+}
+
+// Only a generation that does not exist is passed over (a name too long for the file
+// system cannot exist either); one that cannot be read would make the totals silently
+// incomplete.
+void ReadGeneration(Run& run, const std::string& fileName) {
+  int status = run.Reader.Open(fileName);
+  if (status == ENOENT || status == ENOTDIR || status == ENAMETOOLONG) return;
+  if (status != 0) RaiseIoError(status, fileName);
+  CountGeneration(run.Pass, run.Reader, *run.Report);
+  run.Reader.Close();
+}
+
+int Execute(Run& run) {
+  WriteBannerAndFilterLines(run);
+  LogLookup lookup = FindLogFileName(run.Reader, kConfigFile);
+  if (lookup.Error != LookupError::None) {
+    ReportLookupError(run, lookup.Error);
+    run.Out.FlushAndCheck();
+    return 1;
+  }
+
+  run.Report->Begin();
+  std::int64_t start = MonotonicMilliseconds();
+  for (int generation = kOldestGeneration; generation >= 0; --generation)
+    ReadGeneration(run, GenerationName(lookup.LogFileName, generation));
+  run.Pass.Statistics.ElapsedMilliseconds = MonotonicMilliseconds() - start;
+  FinishPass(run.Pass, *run.Report);
+  run.Out.FlushAndCheck();
+  return 0;
+}
+
+// The failure on standard error: where it arose and its message without the full stop.
+void WriteFailureLine(const Failure& failure) {
+  std::string message = failure.Message;
+  if (!message.empty() && message.back() == '.') message.pop_back();
+  std::string where = failure.File;
+  if (failure.Line > 0) where += ':' + std::to_string(failure.Line);
+  WriteErrorLine(where.empty() ? message : where + ": " + message);
+}
+
+void ReportFailure(Run& run, const Failure& failure, std::string_view moduleName) {
+  BlockInterrupts();
+  if (run.Table()) {
+    run.Out.Flush();  // whatever was written before the failure stands before its report
+    std::string text = FailureReportText(failure, moduleName);
+    (void)WriteAll(run.Out.Fd(), text.data(), text.size());
+  }
+  // A reader that went away, as after "| head", wants no word about it.
+  bool closedPipe = run.Out.Status() == EPIPE && failure.Message == IoErrorMessage(EPIPE);
+  if (run.ErrorLineWanted() && !closedPipe) WriteFailureLine(failure);
+}
+
+int ExecuteAndReport(Run& run, std::string_view moduleName) {
+  try {
+    return Execute(run);
+  } catch (const Failure& failure) {
+    ReportFailure(run, failure, moduleName);
+  } catch (const std::bad_alloc&) {
+    ReportFailure(run, Failure{FailureClass::EOutOfMemory, "Out of memory", nullptr, {}, 0}, moduleName);
+  }
+  return 1;
+}
+
+// A usage error is found before anything is printed: one line on standard error, status 2.
+int UsageError(const std::string& error) {
+  std::string line = UsageErrorLine(error);
+  (void)WriteAll(STDERR_FILENO, line.data(), line.size());
+  return 2;
+}
+
+int WriteText(const std::string& text) { return WriteAll(STDOUT_FILENO, text.data(), text.size()) == 0 ? 0 : 1; }
+
+}  // namespace
+}  // namespace zevranto
+
+int main(int argc, char** argv) {
+  using namespace zevranto;
+  ParsedOptions parsed = ParseOptions(argc, argv);
+  if (!parsed.Error.empty()) return UsageError(parsed.Error);
+  const Options& options = parsed.Values;
+  if (options.Help) return WriteText(HelpText());
+  if (options.Version) return WriteText(VersionText());
+  if (!options.Directory.empty() && ::chdir(options.Directory.c_str()) != 0)
+    return UsageError("cannot enter directory '" + options.Directory + "': " + std::strerror(errno));
+
+  std::string moduleName = ExecutableName(argc > 0 ? argv[0] : nullptr);
+  Run run(options, ReadNationalSeparators());
+  InstallSignalHandlers(moduleName, run.Out, {run.Table(), run.ErrorLineWanted()});
+  int status = ExecuteAndReport(run, moduleName);
+  BlockInterrupts();  // the signal handler must not reach the output once main has left
+  return status;
+}
