@@ -1,14 +1,11 @@
 // Random isdn.cfg contents: the lookup must find what a plain reading of the rules finds.
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <string>
 
 #include "../reference_split.h"
-#include "run/config_lookup.h"
+#include "io/config_lookup.h"
 
 namespace {
 
@@ -26,9 +23,12 @@ std::string ReferenceLogFileName(std::string_view bytes) {
 
 }  // namespace
 
+static std::string gConfigPath;
+
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   char dir[] = "/tmp/zevranto-fuzz-XXXXXX";
-  if (!::mkdtemp(dir) || ::chdir(dir) != 0) abort();
+  if (!::mkdtemp(dir)) abort();
+  gConfigPath = std::string(dir) + "/isdn.cfg";
   return 0;
 }
 
@@ -36,17 +36,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using namespace zevranto;
   std::string_view bytes(reinterpret_cast<const char*>(data), size);
   {
-    std::ofstream config("isdn.cfg", std::ios::binary | std::ios::trunc);
+    std::ofstream config(gConfigPath, std::ios::binary | std::ios::trunc);
     config.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   }
-  Console console;
-  console.Fd = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-  TextInput input;
-  input.BufferSize = 1 + size % 61;
-  std::string logFileName;
-  bool found = FindLogFileName(input, console, logFileName);
-  ::close(console.Fd);
+  LineReader reader(nullptr, 1 + size % 61);
+  LogLookup lookup = FindLogFileName(reader, gConfigPath);
   std::string expected = ReferenceLogFileName(bytes);
-  if (found != !expected.empty() || logFileName != expected || input.Fd != -1) abort();
+  bool found = lookup.Error == LookupError::None;
+  if (found != !expected.empty() || lookup.LogFileName != expected || reader.IsOpen()) abort();
   return 0;
 }

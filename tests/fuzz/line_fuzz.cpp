@@ -5,10 +5,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "run/failure.h"
-#include "run/strings.h"
-#include "stats/monthly_report.h"
-#include "stats/record_fields.h"
+#include "base/failure.h"
+#include "months/monthly_totals.h"
+#include "records/record_fields.h"
 
 namespace {
 
@@ -21,10 +20,10 @@ struct Outcome {
 Outcome KeyByKey(std::string_view line) {
   Outcome outcome;
   try {
-    outcome.counters.Received = zevranto::FieldNumber(line, "RX=", ".");
-    outcome.counters.Sent = zevranto::FieldNumber(line, "TX=", ".");
-    outcome.counters.Seconds = zevranto::FieldNumber(line, "TT=", ".");
-    outcome.counters.Errors = zevranto::FieldNumber(line, "ERR=", ".");
+    outcome.counters.Received = zevranto::FieldNumber(line, zevranto::kReceivedKey, ".");
+    outcome.counters.Sent = zevranto::FieldNumber(line, zevranto::kSentKey, ".");
+    outcome.counters.Seconds = zevranto::FieldNumber(line, zevranto::kSecondsKey, ".");
+    outcome.counters.Errors = zevranto::FieldNumber(line, zevranto::kErrorsKey, ".");
   } catch (const zevranto::Failure& failure) {
     outcome = {true, failure.Message, {}};
   }
@@ -37,13 +36,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using namespace zevranto;
   std::string_view line(reinterpret_cast<const char*>(data), size);
   // The filter is the start of the line's own name, so that matches happen.
-  std::string_view name = FieldText(line, "CN=", true);
+  std::string_view name = FieldText(line, kConnectionKey, true);
   std::string filter = ToUpperAscii(name.substr(0, name.size() / 2 + 1));
   if (MatchesConnectionFilter(line, filter) && ToUpperAscii(name) != filter) abort();
   if (!MatchesConnectionFilter(line, "")) abort();
 
   LinePeriod period = ReadLinePeriod(line);
-  if (period.LineMonth.size() > 3 || period.LineYear.size() > 4) abort();
+  if (period.Month.size() > 3 || period.Year.size() > 4) abort();
 
   Outcome expected = KeyByKey(line);
   Outcome actual;
@@ -58,11 +57,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       a.Sent != e.Sent || a.Seconds != e.Seconds || a.Errors != e.Errors)
     abort();
 
-  static MonthlyReport report;
+  static MonthlyTotals totals;
   try {
-    AddLineTotals(report, period.LineMonth, period.LineYear, actual.counters);
+    AddLineTotals(totals, period, actual.counters);
   } catch (const Failure&) {
-    report = MonthlyReport{};
+    totals = MonthlyTotals{};
   }
   return 0;
 }

@@ -1,4 +1,4 @@
-// Random bytes through the text input with a random buffer size: the lines must be those of
+// Random bytes through the line reader with a random block size: the lines must be those of
 // the reference split.
 #include <sys/mman.h>
 #include <unistd.h>
@@ -8,7 +8,7 @@
 #include <string>
 
 #include "../reference_split.h"
-#include "run/text_input.h"
+#include "io/line_reader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace zevranto;
@@ -18,11 +18,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (::ftruncate(fd, 0) != 0 || ::pwrite(fd, bytes.data(), bytes.size(), 0) != static_cast<ssize_t>(bytes.size()))
     abort();
 
-  TextInput input;
-  input.BufferSize = data[0] < 200 ? 1 + data[0] % 67 : std::size_t{1} << (data[0] % 17);
-  if (OpenTextInput(input, "/proc/self/fd/" + std::to_string(fd)) != 0) abort();
+  std::size_t blockSize = data[0] < 200 ? 1 + data[0] % 67 : std::size_t{1} << (data[0] % 17);
+  LineReader reader(nullptr, blockSize);
+  if (reader.Open("/proc/self/fd/" + std::to_string(fd)) != 0) abort();
   std::vector<std::string> lines;
-  while (!AtEndOfText(input)) lines.emplace_back(ReadTextLine(input));
-  if (input.Status != 0 || lines != testing::ReferenceLines(bytes)) abort();
+  for (std::string_view line; reader.Next(line);) {
+    lines.emplace_back(line);
+    if (reader.LineNumber() != static_cast<std::int64_t>(lines.size())) abort();
+  }
+  if (lines != testing::ReferenceLines(bytes)) abort();
   return 0;
 }

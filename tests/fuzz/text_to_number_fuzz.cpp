@@ -1,11 +1,13 @@
 // TextToNumber on random texts: what it accepts must fit the number grammar, every short
-// integer text must be accepted, and integers within 64 bits must come out exact.
+// integer text must be accepted, integers within 64 bits must come out exact, and every
+// result must be the x87's, bit for bit.
 #include <cstdint>
 #include <cstdlib>
 #include <optional>
 #include <string>
 
-#include "stats/text_to_number.h"
+#include "../reference/x87_text_to_number.h"
+#include "base/text_to_number.h"
 
 namespace {
 
@@ -46,7 +48,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string_view decimal = kDecimals[data[0] % 3];
   std::string_view text(reinterpret_cast<const char*>(data) + 1, size - 1);
 
-  std::optional<long double> value = zevranto::TextToNumber(text, decimal);
+  std::optional<zevranto::Extended> value = zevranto::TextToNumber(text, decimal);
+  std::optional<long double> x87 = zevranto::reference::TextToNumber(text, decimal);
+  if (value.has_value() != x87.has_value() || (value && !(*value == zevranto::reference::ExtendedOf(*x87)))) abort();
   bool hasExponent = false;
   std::size_t digits = 0;
   bool fits = FitsGrammar(text, decimal, hasExponent, digits);
@@ -60,6 +64,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   bool integer = !compact.empty() && compact.size() <= 19 &&
                  compact.find_first_not_of("0123456789", compact[0] == '-' || compact[0] == '+') == std::string::npos &&
                  compact.find_first_of("0123456789") != std::string::npos && fits && digits <= 18;
-  if (integer && *value != static_cast<long double>(std::stoll(compact))) abort();
+  if (integer && value->RoundToInt64() != std::stoll(compact)) abort();
   return 0;
 }

@@ -1,0 +1,28 @@
+// A random log through the whole pass, against the straightforward pass kept in the tests:
+// the same table, the same failure on the same line, at every block size.
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "../reference/straightforward_pass.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace zevranto;
+  if (size < 2) return 0;
+  std::size_t blockSize = data[0] < 200 ? 1 + data[0] % 97 : std::size_t{1} << (data[0] % 17);
+  PassSettings settings;
+  if (data[1] & 1) settings.ConnectionFilter = "\"NET\"";
+  if (data[1] & 2) settings.From = 2002 * 12;
+  if (data[1] & 4) settings.To = 2002 * 12 + 11;
+  settings.PerConnection = (data[1] & 8) != 0;
+  // The rest is the log; a byte 0xFF starts the next generation.
+  std::vector<std::string> generations(1);
+  for (std::size_t i = 2; i < size; ++i) {
+    if (data[i] == 0xFF) generations.emplace_back();
+    else generations.back() += static_cast<char>(data[i]);
+  }
+  if (testing::RealPass(generations, settings, blockSize) != testing::StraightforwardPass(generations, settings))
+    abort();
+  return 0;
+}
