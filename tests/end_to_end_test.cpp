@@ -19,18 +19,30 @@ struct Case {
   std::vector<std::string> args;
   std::string expected;
   int exitStatus = 0;
-  std::map<std::string, std::string> env = {};
+  std::map<std::string, std::string> env = {};  // a value "@locales" stands for the built locales
 };
 
-void RunCases(const std::vector<Case>& cases) {
-  for (const auto& c : cases) {
-    testing::TempDir dir;
-    for (const auto& [name, bytes] : c.files) testing::WriteFile(dir.File(name), bytes);
-    testing::ProgramResult result = testing::RunZevranto(dir.Path, c.args, c.env);
-    EXPECT_EQ(testing::Masked(result.Output), c.expected) << c.name;
-    EXPECT_EQ(result.ExitStatus, c.exitStatus) << c.name;
+void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
+
+// Each row its own test, named after it.
+class EndToEnd : public ::testing::TestWithParam<Case> {};
+
+TEST_P(EndToEnd, PrintsExactlyTheExpectedBytes) {
+  const Case& c = GetParam();
+  testing::TempDir dir;
+  testing::WriteFiles(dir, c.files);
+  std::map<std::string, std::string> env = c.env;
+  for (auto& [name, value] : env) {
+    if (value != "@locales") continue;
+    value = testing::LocaleDir();
+    ASSERT_FALSE(value.empty()) << "localedef is missing (tests/setup installs the locales package)";
   }
+  testing::ProgramResult result = testing::RunZevranto(dir.Path, c.args, env);
+  EXPECT_EQ(testing::Masked(result.Output), c.expected);
+  EXPECT_EQ(result.ExitStatus, c.exitStatus);
 }
+
+std::string CaseName(const ::testing::TestParamInfo<Case>& info) { return testing::TestName(info.param.name); }
 
 const std::string kCfg = "[Tarvik]\r\nPort: COM2\r\nLogFile: isdn.log\r\n";
 
@@ -64,8 +76,8 @@ const std::string kJun2003Report =
     kHead + CrLf({"Jun 2003               1              1               2       0    0:01      0", kSingle,
                   "Sum 2003               1              1               2       0    0:01      0", kDouble});
 
-TEST(EndToEnd, ConfigurationErrorsEndTheRunWithStatusOne) {
-  RunCases({
+std::vector<Case> ConfigurationErrorsEndTheRunWithStatusOne() {
+  return {
       {"no isdn.cfg",
        {},
        {},
@@ -81,12 +93,14 @@ TEST(EndToEnd, ConfigurationErrorsEndTheRunWithStatusOne) {
        {"net"},
        Banner("net") + CrLf({"Error: Could not find LogFile entry in isdn.cfg"}),
        1},
-  });
+  };
 }
+INSTANTIATE_TEST_SUITE_P(ConfigurationErrorsEndTheRunWithStatusOne, EndToEnd,
+                         ::testing::ValuesIn(ConfigurationErrorsEndTheRunWithStatusOne()), CaseName);
 
-TEST(EndToEnd, GenerationsAreReadOldestFirstAndEveryLineCounts) {
+std::vector<Case> GenerationsAreReadOldestFirstAndEveryLineCounts() {
   std::string info = "Sun, Jan 01 10:00:00 2001 CN=\"net\" CONNECT 64000\r\n";
-  RunCases({
+  return {
       {"no generation exists", {{"isdn.cfg", kCfg}}, {}, Banner() + kEmptyReport + Statistics("0", "0")},
       {"nine to one, then the bare name",
        {{"isdn.cfg", kCfg},
@@ -122,6 +136,25 @@ TEST(EndToEnd, GenerationsAreReadOldestFirstAndEveryLineCounts) {
        {{"isdn.cfg", "LogFile: logs/tarvik.log\r\n"}, {"logs/tarvik.log.2", kJun2003}, {"logs/tarvik.log", info}},
        {},
        Banner() + kJun2003Report + Statistics("2", "1")},
+      // No file can have a name with a NUL byte in it: every generation is missing, and the
+      // file named by the part before the NUL is never read.
+      {"a NUL byte after the log name",
+       {{"isdn.cfg", std::string("LogFile: isdn.log\0\r\n", 20)}, {"isdn.log", kJun2003 + kJun2003}},
+       {},
+       Banner() + kEmptyReport + Statistics("0", "0")},
+      {"a NUL byte inside the log name",
+       {{"isdn.cfg", std::string("LogFile: isdn\0.log\r\n", 20)}, {"isdn", kJun2003}, {"isdn.9", kJun2003}},
+       {},
+       Banner() + kEmptyReport + Statistics("0", "0")},
+      // NAME.9 to NAME.1 are longer than a file name may be: they cannot exist.
+      {"a log name of 254 bytes",
+       {{"isdn.cfg", "LogFile: " + std::string(250, 'l') + ".log\r\n"}, {std::string(250, 'l') + ".log", kJun2003}},
+       {},
+       Banner() + kJun2003Report + Statistics("1", "1")},
+      {"a log name of 255 bytes",
+       {{"isdn.cfg", "LogFile: " + std::string(251, 'l') + ".log\r\n"}, {std::string(251, 'l') + ".log", kJun2003}},
+       {},
+       Banner() + kJun2003Report + Statistics("1", "1")},
       {"a thousand lines and more are grouped",
        {{"isdn.cfg", kCfg},
         {"isdn.log",
@@ -135,10 +168,12 @@ TEST(EndToEnd, GenerationsAreReadOldestFirstAndEveryLineCounts) {
            CrLf({"Jun 2003           1,234          1,234           2,468       0    0:21      0", kSingle,
                  "Sum 2003           1,234          1,234           2,468       0    0:21      0", kDouble}) +
            Statistics("1,234", "1,234")},
-  });
+  };
 }
+INSTANTIATE_TEST_SUITE_P(GenerationsAreReadOldestFirstAndEveryLineCounts, EndToEnd,
+                         ::testing::ValuesIn(GenerationsAreReadOldestFirstAndEveryLineCounts()), CaseName);
 
-TEST(EndToEnd, TheConnectionFilterSelectsByQuotedNameInAnyCase) {
+std::vector<Case> TheConnectionFilterSelectsByQuotedNameInAnyCase() {
   std::string log =
       Disc("Sun, Jun 29 10:00:00 2003", "NET", "RX=1") + Disc("Sun, Jun 29 11:00:00 2003", "Net", "RX=2") +
       Disc("Sun, Jun 29 12:00:00 2003", "net2", "RX=4") + Disc("Sun, Jun 29 13:00:00 2003", "My ISP", "RX=8") +
@@ -150,7 +185,7 @@ TEST(EndToEnd, TheConnectionFilterSelectsByQuotedNameInAnyCase) {
     return kHead + CrLf({row, kSingle, sum, kDouble}) + Statistics("6", processed);
   };
   std::map<std::string, std::string> files{{"isdn.cfg", kCfg}, {"isdn.log", log}};
-  RunCases({
+  return {
       {"no filter counts every record", files, {}, Banner() + report("63", "6")},
       {"small letters, shown unchanged", files, {"net"}, Banner("net") + report("3", "2")},
       {"only the first argument", files, {"nEt", "other"}, Banner("nEt") + report("3", "2")},
@@ -158,14 +193,16 @@ TEST(EndToEnd, TheConnectionFilterSelectsByQuotedNameInAnyCase) {
       {"an empty word alone reports all", files, {""}, Banner() + report("63", "6")},
       {"a quoted name with a blank", files, {"my isp"}, Banner("my isp") + report("8", "1")},
       {"a name nobody uses", files, {"nobody"}, Banner("nobody") + kEmptyReport + Statistics("6", "0")},
-  });
+  };
 }
+INSTANTIATE_TEST_SUITE_P(TheConnectionFilterSelectsByQuotedNameInAnyCase, EndToEnd,
+                         ::testing::ValuesIn(TheConnectionFilterSelectsByQuotedNameInAnyCase()), CaseName);
 
-TEST(EndToEnd, TheReportClosesMonthsAndYearsInLogOrder) {
+std::vector<Case> TheReportClosesMonthsAndYearsInLogOrder() {
   auto cfgAnd = [](std::string log) {
     return std::map<std::string, std::string>{{"isdn.cfg", kCfg}, {"isdn.log", log}};
   };
-  RunCases({
+  return {
       {"a change of year across generations",
        {{"isdn.cfg", kCfg},
         {"isdn.log.1", "Sat, Nov 30 20:00:00 2002 CN=\"net\" CONNECT\r\n" +
@@ -236,13 +273,15 @@ TEST(EndToEnd, TheReportClosesMonthsAndYearsInLogOrder) {
                  "                0              0               0       0    0:00      0", kSingle,
                  "Sum                1              0               1       0    0:00      0", kDouble}) +
            Statistics("2", "2")},
-  });
+  };
 }
+INSTANTIATE_TEST_SUITE_P(TheReportClosesMonthsAndYearsInLogOrder, EndToEnd,
+                         ::testing::ValuesIn(TheReportClosesMonthsAndYearsInLogOrder()), CaseName);
 
-TEST(EndToEnd, ABadRecordEndsTheRunAfterTheRowsAlreadyPrinted) {
+std::vector<Case> ABadRecordEndsTheRunAfterTheRowsAlreadyPrinted() {
   std::string good = Disc("Sun, Jun 29 10:00:00 2003", "net", "RX=1000 TX=200 TT=61");
   std::string failureHead = "Exception EConvertError in module zevranto at ADDRESS.\r\nFile: isdn.log Line#: 3\r\n";
-  RunCases({
+  return {
       {"a field that is not a number",
        {{"isdn.cfg", kCfg},
         {"isdn.log", good + "info\r\n" + Disc("Tue, Jul 01 10:00:00 2003", "net", "RX=12a TX=5") + kJun2003}},
@@ -272,6 +311,23 @@ TEST(EndToEnd, ABadRecordEndsTheRunAfterTheRowsAlreadyPrinted) {
            "Exception EInvalidOp in module zevranto at ADDRESS.\r\nFile: isdn.log Line#: 2\r\n"
            "Invalid floating point operation.",
        1},
+      {"the rows a failing record closes stand before its report",
+       {{"isdn.cfg", kCfg},
+        {"isdn.log", Disc("Tue, Dec 31 10:00:00 2002", "net", "RX=1000 TX=200 TT=61") +
+                         Disc("Wed, Jan 01 10:00:00 2003", "net", "RX=5 TX=x")}},
+       {},
+       Banner() + kHead +
+           CrLf({"Dec 2002           1,000            200           1,200       0    0:02      0", kSingle,
+                 "Sum 2002           1,000            200           1,200       0    0:02      0", kDouble}) +
+           "Exception EConvertError in module zevranto at ADDRESS.\r\nFile: isdn.log Line#: 2\r\n"
+           "'x' is not a valid floating point value.",
+       1},
+      {"seconds beyond 64 bits with the minute added",
+       {{"isdn.cfg", kCfg}, {"isdn.log", Disc("Sun, Jun 29 11:00:00 2003", "net", "RX=1 TX=1 TT=9223372036854775807")}},
+       {},
+       Banner() + kHead + "Jun 2003               1              1               2       0 " +
+           "Exception EInvalidOp in module zevranto at ADDRESS.\r\nInvalid floating point operation.",
+       1},
       {"a row total beyond 64 bits",
        {{"isdn.cfg", kCfg}, {"isdn.log", Disc("Sun, Jun 29 11:00:00 2003", "net", "RX=9223372036854775807 TX=1")}},
        {},
@@ -286,17 +342,26 @@ TEST(EndToEnd, ABadRecordEndsTheRunAfterTheRowsAlreadyPrinted) {
                  "Sum 20039.22337203685478E18             -19.22337203685478E18 8,796,093,022,208    0:00      0",
                  kDouble}) +
            Statistics("1", "1")},
-  });
+  };
 }
+INSTANTIATE_TEST_SUITE_P(ABadRecordEndsTheRunAfterTheRowsAlreadyPrinted, EndToEnd,
+                         ::testing::ValuesIn(ABadRecordEndsTheRunAfterTheRowsAlreadyPrinted()), CaseName);
 
-TEST(EndToEnd, SeparatorsFollowTheLocale) {
-  const std::string& locales = testing::LocaleDir();
-  if (locales.empty()) GTEST_SKIP() << "localedef is missing: the locale cases are skipped";
+std::vector<Case> SeparatorsFollowTheLocale() {
+  const std::string locales = "@locales";
   std::map<std::string, std::string> german{{"LOCPATH", locales}, {"LC_ALL", "de_DE.UTF-8"}};
   std::map<std::string, std::string> french{{"LOCPATH", locales}, {"LANG", "fr_FR.UTF-8"}};
   std::string log = Disc("Sun, Jun 29 10:00:00 2003", "net", "RX=1234567,5 TX=2,5 TT=3600 ERR=1");
   std::map<std::string, std::string> files{{"isdn.cfg", kCfg}, {"isdn.log", log}};
-  RunCases({
+  // The month and Sum rows of the log above, with Rx and Total as the locale writes them.
+  auto Rows = [](std::string_view rx, std::string_view total) {
+    std::string numbers =
+        "       " + std::string(rx) + "              2       " + std::string(total) + "       1    1:00      1";
+    return CrLf({"Jun 2003" + numbers, kSingle, "Sum 2003" + numbers, kDouble});
+  };
+  const std::string frenchReport =
+      Banner() + kHead + Rows("1\u202F234\u202F568", "1\u202F234\u202F570") + Statistics("1", "1");
+  return {
       {"German grouping, decimal comma, halves to even",
        files,
        {},
@@ -314,19 +379,31 @@ TEST(EndToEnd, SeparatorsFollowTheLocale) {
            "'12.7' is not a valid floating point value.",
        1,
        german},
-      {"a narrow no-break space takes one column",
+      {"a narrow no-break space takes one column", files, {}, frenchReport, 0, french},
+      // The numeric category decides whether its separators are UTF-8, whatever LC_CTYPE says.
+      {"French thousands with only LC_NUMERIC set",
        files,
        {},
-       Banner() + kHead +
-           CrLf({"Jun 2003       1\u202F234\u202F568              2       1\u202F234\u202F570       1    1:00      1",
-                 kSingle,
-                 "Sum 2003       1\u202F234\u202F568              2       1\u202F234\u202F570       1    1:00      1",
-                 kDouble}) +
-           Statistics("1", "1"),
+       frenchReport,
        0,
-       french},
-  });
+       {{"LOCPATH", locales}, {"LANG", "C"}, {"LC_NUMERIC", "fr_FR.UTF-8"}}},
+      {"French thousands with LC_CTYPE=C over a UTF-8 LANG",
+       files,
+       {},
+       frenchReport,
+       0,
+       {{"LOCPATH", locales}, {"LANG", "fr_FR.UTF-8"}, {"LC_CTYPE", "C"}}},
+      {"a Pashto decimal separator with only LC_NUMERIC set",
+       {{"isdn.cfg", kCfg},
+        {"isdn.log", Disc("Sun, Jun 29 10:00:00 2003", "net", "RX=1234567\u066B5 TX=2\u066B5 TT=3600 ERR=1")}},
+       {},
+       Banner() + kHead + Rows("1\u066C234\u066C568", "1\u066C234\u066C570") + Statistics("1", "1"),
+       0,
+       {{"LOCPATH", locales}, {"LC_NUMERIC", "ps_AF.UTF-8"}}},
+  };
 }
+INSTANTIATE_TEST_SUITE_P(SeparatorsFollowTheLocale, EndToEnd, ::testing::ValuesIn(SeparatorsFollowTheLocale()),
+                         CaseName);
 
 }  // namespace
 }  // namespace zevranto

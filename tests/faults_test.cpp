@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <random>
 #include <thread>
@@ -64,11 +65,10 @@ TEST(Faults, AGenerationThatExistsButCannotBeReadEndsTheRun) {
   EXPECT_EQ(AfterHeader(loop.Output), "Exception EInOutError in module zevranto at ADDRESS.\r\nI/O error 40.");
   EXPECT_EQ(loop.ExitStatus, 1);
 
-  if (::geteuid() == 0) GTEST_SKIP() << "root reads files without read permission";
   ::unlink(dir.File("isdn.log.4").c_str());
   WriteFile(dir.File("isdn.log.4"), std::string(kRecord));
   ::chmod(dir.File("isdn.log.4").c_str(), 0);
-  ProgramResult denied = testing::RunZevranto(dir.Path, {});
+  ProgramResult denied = testing::RunZevranto(dir.Path, {}, {}, {.WithoutPermissionOverride = true});
   EXPECT_EQ(AfterHeader(denied.Output), "Exception EInOutError in module zevranto at ADDRESS.\r\nFile access denied.");
   EXPECT_EQ(denied.ExitStatus, 1);
 }
@@ -102,6 +102,51 @@ TEST(Faults, AConfigurationDirectoryIsNotFound) {
   EXPECT_NE(result.Output.find(
                 "\r\n\r\nError: isdn.cfg not found\r\nComment: Zevranto must be run in Tarvik program directory\r\n"),
             std::string::npos);
+  EXPECT_EQ(result.ExitStatus, 1);
+}
+
+TEST(Faults, AnUnreadableConfigurationIsNotFound) {
+  TempDir dir;
+  WriteFile(dir.File("isdn.cfg"), kCfg);
+  ::chmod(dir.File("isdn.cfg").c_str(), 0);
+  ProgramResult result = testing::RunZevranto(dir.Path, {}, {}, {.WithoutPermissionOverride = true});
+  EXPECT_NE(result.Output.find(
+                "\r\n\r\nError: isdn.cfg not found\r\nComment: Zevranto must be run in Tarvik program directory\r\n"),
+            std::string::npos)
+      << result.Output;
+  EXPECT_EQ(result.ExitStatus, 1);
+}
+
+// The older generations hold two months, so a row is printed when the second begins; the
+// newest generation is a FIFO whose writer stays open and writes nothing. The row must be
+// on the pipe while the program waits in its read.
+TEST(Faults, WhatIsPrintedReachesThePipeBeforeABlockingRead) {
+  TempDir dir;
+  WriteFile(dir.File("isdn.cfg"), kCfg);
+  WriteFile(dir.File("isdn.log.2"), "Sun, May 25 10:00:00 2003 CN=\"net\" DISC=0 RX=7 TX=8 TT=9 ERR=0\r\n");
+  WriteFile(dir.File("isdn.log.1"), std::string(kRecord));
+  ASSERT_EQ(::mkfifo(dir.File("isdn.log").c_str(), 0600), 0);
+  int writer = ::open(dir.File("isdn.log").c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(writer, 0);
+  int fds[2];
+  ASSERT_EQ(::pipe2(fds, O_CLOEXEC), 0);
+  int pid = testing::SpawnZevranto(dir.Path, {}, {}, fds[1]);
+  ::close(fds[1]);
+  const std::string row = "May 2003               7              8              15       0    0:01      0\r\n";
+  std::string output;
+  char buffer[4096];
+  while (output.find(row) == std::string::npos) {
+    ssize_t n = ::read(fds[0], buffer, sizeof buffer);
+    ASSERT_GT(n, 0) << "the output ended before the row came: " << output;
+    output.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::kill(pid, SIGINT);
+  output += testing::ReadAll(fds[0]);
+  ::close(fds[0]);
+  ::close(writer);
+  ProgramResult result;
+  testing::WaitForExit(pid, result);
+  EXPECT_EQ(AfterHeader(output), row + "Exception EControlC in module zevranto at ADDRESS.\r\nControl-C hit.");
   EXPECT_EQ(result.ExitStatus, 1);
 }
 
@@ -147,6 +192,33 @@ TEST(Faults, BrokenStandardOutputIsAFailureNotADeath) {
   }
 }
 
+// Some supervisors leave standard output a non-blocking pipe: a write that finds the pipe
+// full must wait for the reader, not fail.
+TEST(Faults, ANonBlockingPipeWithASlowReaderGetsTheWholeReport) {
+  TempDir dir;
+  WriteFile(dir.File("isdn.cfg"), kCfg);
+  std::string log;
+  for (int year = 1000; year < 2500; ++year)
+    log.append("Sun, Jun 29 23:59:59 ").append(std::to_string(year)).append(" CN=\"net\" DISC=0 RX=1\r\n");
+  WriteFile(dir.File("isdn.log"), log);
+  ProgramResult blocking = testing::RunZevranto(dir.Path, {});
+  ASSERT_EQ(blocking.ExitStatus, 0);
+  ASSERT_GT(blocking.Output.size(), std::size_t{4} << 16) << "the report must be larger than the pipe";
+
+  int fds[2];
+  ASSERT_EQ(::pipe2(fds, O_CLOEXEC), 0);
+  ASSERT_EQ(::fcntl(fds[1], F_SETFL, ::fcntl(fds[1], F_GETFL) | O_NONBLOCK), 0);
+  int pid = testing::SpawnZevranto(dir.Path, {}, {}, fds[1]);
+  ::close(fds[1]);
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  ProgramResult result;
+  result.Output = testing::ReadAll(fds[0]);
+  ::close(fds[0]);
+  testing::WaitForExit(pid, result);
+  EXPECT_EQ(result.ExitStatus, 0);
+  EXPECT_EQ(testing::Masked(result.Output), testing::Masked(blocking.Output));
+}
+
 // A FIFO as the newest generation keeps the run waiting for more lines, as a log on a
 // slow device would, until the interrupt arrives.
 TEST(Faults, AnInterruptEndsTheRunWithTheControlCReport) {
@@ -178,6 +250,51 @@ TEST(Faults, AnInterruptEndsTheRunWithTheControlCReport) {
     EXPECT_EQ(AfterHeader(output), "Exception EControlC in module zevranto at ADDRESS.\r\nControl-C hit.") << signal;
     EXPECT_EQ(result.ExitStatus, 1) << signal;
   }
+}
+
+// Whether the process has opened the file, within half a minute (under valgrind a start
+// takes long).
+bool HasOpen(int pid, const std::string& path) {
+  std::string fds = "/proc/" + std::to_string(pid) + "/fd";
+  for (int attempt = 0; attempt < 3000; ++attempt) {
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::directory_iterator(fds, ignored))
+      if (std::filesystem::read_symlink(entry.path(), ignored) == path) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
+// A machine format writes its document only at the end: an interrupt leaves standard output
+// empty and tells standard error.
+TEST(Faults, AnInterruptInAMachineFormatWritesNothingToStandardOutput) {
+  TempDir dir;
+  WriteFile(dir.File("isdn.cfg"), kCfg);
+  WriteFile(dir.File("isdn.log.1"), std::string(kRecord) + std::string(kRecord));
+  ASSERT_EQ(::mkfifo(dir.File("isdn.log").c_str(), 0600), 0);
+  int writer = ::open(dir.File("isdn.log").c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(writer, 0);
+  int out[2], errors[2];
+  ASSERT_EQ(::pipe2(out, O_CLOEXEC), 0);
+  ASSERT_EQ(::pipe2(errors, O_CLOEXEC), 0);
+  testing::SpawnOptions options;
+  options.StderrFd = errors[1];
+  int pid = testing::SpawnZevranto(dir.Path, {"--format=json"}, {}, out[1], options);
+  ::close(out[1]);
+  ::close(errors[1]);
+  ASSERT_TRUE(HasOpen(pid, dir.File("isdn.log"))) << "the program never opened the FIFO";
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));  // on into the read
+  ::kill(pid, SIGINT);
+  std::string output = testing::ReadAll(out[0]);
+  std::string message = testing::ReadAll(errors[0]);
+  ::close(out[0]);
+  ::close(errors[0]);
+  ::close(writer);
+  ProgramResult result;
+  testing::WaitForExit(pid, result);
+  EXPECT_EQ(output, "");
+  EXPECT_EQ(message, "zevranto: Control-C hit\n");
+  EXPECT_EQ(result.ExitStatus, 1);
 }
 
 // The grouped number at position at of the statistics line.
@@ -283,6 +400,10 @@ TEST(Faults, DegenerateFilesGiveTrueCountsInBoundedMemory) {
 #if defined(ZEVRANTO_SANITIZED)
     continue;  // the sanitizers' shadow memory says nothing about the program's own
 #endif
+    if (testing::UnderEmulation()) {
+      std::printf("the memory bound of '%s' is checked natively only: the emulator's own memory counts here\n", c.name);
+      continue;
+    }
     long peak = testing::PeakResidentKiB(dir.Path);
     if (peak < 0) {
       std::printf("/usr/bin/time is missing: the memory bound of '%s' is not measured\n", c.name);

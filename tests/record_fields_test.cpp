@@ -1,10 +1,10 @@
-#include "stats/record_fields.h"
+#include "records/record_fields.h"
 
 #include <string>
 
 #include <gtest/gtest.h>
 
-#include "run/failure.h"
+#include "base/failure.h"
 
 namespace zevranto {
 namespace {
@@ -79,12 +79,40 @@ TEST(ReadLinePeriod, CutsFixedColumnsOfAnyLine) {
       {"Sun, Ju", "Ju", ""},
       {"DISC=", "", ""},
       {"Sun, Jun 29 23:59:59 20", "Jun", "20"},
+      {"Sun,", "", ""},
+      {"Sun, J", "J", ""},
+      {"Sun, Jun 29 23:59:59 2", "Jun", "2"},
+      {std::string_view("Sun, \0un 29 23:59:59 \0"
+                        "003 x",
+                        27),
+       std::string_view("\0un", 3),
+       std::string_view("\0"
+                        "003",
+                        4)},
   };
   for (const auto& c : cases) {
     LinePeriod period = ReadLinePeriod(c.line);
-    EXPECT_EQ(period.LineMonth, c.month) << c.line;
-    EXPECT_EQ(period.LineYear, c.year) << c.line;
+    EXPECT_EQ(period.Month, c.month) << c.line;
+    EXPECT_EQ(period.Year, c.year) << c.line;
   }
+}
+
+TEST(KeyOf, EqualKeysExactlyForEqualTexts) {
+  using namespace std::string_view_literals;
+  const LinePeriod periods[] = {
+      {"Jun", "2003"}, {"Jun", "2004"}, {"Jul", "2003"}, {"Ju", "2003"}, {"Ju\0"sv, "2003"},
+      {"", ""},        {"\0"sv, ""},    {"", "\0"sv},    {"Jun", "200"}, {"Jun", "2003"},
+  };
+  for (const auto& a : periods) {
+    char month[4], year[4];
+    EXPECT_EQ(UnpackedText(KeyOf(a).Month, month), a.Month) << "the texts come back from the key";
+    EXPECT_EQ(UnpackedText(KeyOf(a).Year, year), a.Year);
+  }
+  for (const auto& a : periods)
+    for (const auto& b : periods) {
+      EXPECT_EQ(KeyOf(a).Month == KeyOf(b).Month, a.Month == b.Month) << a.Month << " ~ " << b.Month;
+      EXPECT_EQ(KeyOf(a).Year == KeyOf(b).Year, a.Year == b.Year) << a.Year << " ~ " << b.Year;
+    }
 }
 
 TEST(FieldNumber, RoundsHalvesToEvenAndKeepsIntegersExact) {
@@ -146,7 +174,7 @@ TEST(FieldNumber, FailsWithTheNamedFailure) {
     } catch (const Failure& failure) {
       EXPECT_EQ(failure.Class, c.failureClass) << c.line;
       EXPECT_EQ(failure.Message, c.message) << c.line;
-      EXPECT_EQ(failure.Position, LinePosition::CurrentLine) << c.line;
+      EXPECT_EQ(failure.Line, 0) << c.line << ": the run ties it to the record's file and line";
     }
   }
 }

@@ -1,11 +1,13 @@
 #include "test_support.h"
 
 #include <fcntl.h>
+#include <pty.h>
 #include <spawn.h>
 #include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -39,20 +41,30 @@ void WriteFile(const std::string& path, std::string_view bytes) {
   if (!file) throw std::runtime_error("cannot write " + path);
 }
 
-CapturedConsole::CapturedConsole() { Out.Fd = ::memfd_create("console", MFD_CLOEXEC); }
+void WriteFiles(const TempDir& dir, const std::map<std::string, std::string>& files) {
+  for (const auto& [name, bytes] : files) WriteFile(dir.File(name), bytes);
+}
 
-CapturedConsole::~CapturedConsole() { ::close(Out.Fd); }
+std::string TestName(std::string_view rowName) {
+  std::string name;
+  for (char c : rowName) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+  return name;
+}
 
-std::string CapturedConsole::Text() {
-  EndStatement(Out);
+CapturedOutput::CapturedOutput(bool lineBuffered) : Fd(::memfd_create("output", MFD_CLOEXEC)), Out(Fd, lineBuffered) {}
+
+CapturedOutput::~CapturedOutput() { ::close(Fd); }
+
+std::string CapturedOutput::Text() {
+  Out.Flush();
   return Written();
 }
 
-std::string CapturedConsole::Written() {
+std::string CapturedOutput::Written() {
   std::string text;
   char buffer[4096];
   for (off_t offset = 0;;) {
-    ssize_t n = ::pread(Out.Fd, buffer, sizeof buffer, offset);
+    ssize_t n = ::pread(Fd, buffer, sizeof buffer, offset);
     if (n <= 0) break;
     text.append(buffer, static_cast<std::size_t>(n));
     offset += n;
@@ -61,10 +73,11 @@ std::string CapturedConsole::Written() {
 }
 
 static int Spawn(const std::string& dir, std::vector<std::string> argStrings,
-                 const std::map<std::string, std::string>& env, int stdoutFd) {
+                 const std::map<std::string, std::string>& env, int stdoutFd, int stderrFd = -1) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, stdoutFd, 1);
+  if (stderrFd >= 0) posix_spawn_file_actions_adddup2(&actions, stderrFd, 2);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
 
@@ -86,12 +99,10 @@ static int Spawn(const std::string& dir, std::vector<std::string> argStrings,
   return pid;
 }
 
-// ZEVRANTO_WRAPPER, such as "valgrind --error-exitcode=99 -q", runs every program under a tool.
-static std::vector<std::string> Wrapper() {
+static std::vector<std::string> Words(const char* text) {
   std::vector<std::string> words;
-  const char* wrapper = std::getenv("ZEVRANTO_WRAPPER");
   std::string word;
-  for (const char* p = wrapper ? wrapper : "";; ++p) {
+  for (const char* p = text ? text : "";; ++p) {
     if (*p == ' ' || *p == '\0') {
       if (!word.empty()) words.push_back(word);
       word.clear();
@@ -104,12 +115,26 @@ static std::vector<std::string> Wrapper() {
   return words;
 }
 
+// The emulator of a cross build, then ZEVRANTO_WRAPPER (such as "valgrind
+// --error-exitcode=99 -q"): every run of the program goes through them.
+static std::vector<std::string> Wrapper() {
+  std::vector<std::string> words = Words(ZEVRANTO_EMULATOR);
+  for (std::string& word : Words(std::getenv("ZEVRANTO_WRAPPER"))) words.push_back(std::move(word));
+  return words;
+}
+
+bool UnderEmulation() { return ZEVRANTO_EMULATOR[0] != '\0'; }
+
 int SpawnZevranto(const std::string& dir, const std::vector<std::string>& args,
-                  const std::map<std::string, std::string>& env, int stdoutFd) {
-  std::vector<std::string> argv = Wrapper();
+                  const std::map<std::string, std::string>& env, int stdoutFd, SpawnOptions options) {
+  std::vector<std::string> argv;
+  if (options.WithoutPermissionOverride && ::geteuid() == 0)
+    argv = {"/usr/bin/setpriv", "--bounding-set=-dac_override,-dac_read_search",
+            "--inh-caps=-dac_override,-dac_read_search", "--"};
+  for (std::string& word : Wrapper()) argv.push_back(std::move(word));
   argv.push_back(ZEVRANTO_EXE);
   argv.insert(argv.end(), args.begin(), args.end());
-  return Spawn(dir, argv, env, stdoutFd);
+  return Spawn(dir, argv, env, stdoutFd, options.StderrFd);
 }
 
 long PeakResidentKiB(const std::string& dir) {
@@ -140,14 +165,39 @@ std::string ReadAll(int fd) {
 }
 
 ProgramResult RunZevranto(const std::string& dir, const std::vector<std::string>& args,
-                          const std::map<std::string, std::string>& env) {
-  int pipeFds[2];
-  if (::pipe2(pipeFds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
-  int pid = SpawnZevranto(dir, args, env, pipeFds[1]);
+                          const std::map<std::string, std::string>& env, SpawnOptions options) {
+  int pipeFds[2], errorFds[2];
+  if (::pipe2(pipeFds, O_CLOEXEC) != 0 || ::pipe2(errorFds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+  options.StderrFd = errorFds[1];
+  int pid = SpawnZevranto(dir, args, env, pipeFds[1], options);
   ::close(pipeFds[1]);
+  ::close(errorFds[1]);
   ProgramResult result;
   result.Output = ReadAll(pipeFds[0]);
+  result.Errors = ReadAll(errorFds[0]);
   ::close(pipeFds[0]);
+  ::close(errorFds[0]);
+  WaitForExit(pid, result);
+  return result;
+}
+
+ProgramResult RunZevrantoOnTerminal(const std::string& dir, const std::vector<std::string>& args) {
+  int master = -1, slave = -1;
+  if (::openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) throw std::runtime_error("openpty failed");
+  ::fcntl(master, F_SETFD, FD_CLOEXEC);
+  ::fcntl(slave, F_SETFD, FD_CLOEXEC);
+  int errorFds[2];
+  if (::pipe2(errorFds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+  SpawnOptions options;
+  options.StderrFd = errorFds[1];
+  int pid = SpawnZevranto(dir, args, {}, slave, options);
+  ::close(slave);
+  ::close(errorFds[1]);
+  ProgramResult result;
+  result.Output = ReadAll(master);  // ends with EIO once the program has closed the terminal
+  result.Errors = ReadAll(errorFds[0]);
+  ::close(master);
+  ::close(errorFds[0]);
   WaitForExit(pid, result);
   return result;
 }
@@ -180,7 +230,7 @@ std::string CrLf(const std::vector<std::string_view>& lines) {
 const std::string& LocaleDir() {
   static const std::string dir = [] {
     static TempDir locales;
-    for (const char* name : {"de_DE", "fr_FR"}) {
+    for (const char* name : {"de_DE", "fr_FR", "ps_AF"}) {
       std::string command = "localedef -i " + std::string(name) + " -f UTF-8 " +
                             locales.File(std::string(name) + ".UTF-8") + " >/dev/null 2>&1";
       if (std::system(command.c_str()) != 0) return std::string();

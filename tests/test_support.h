@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "run/console.h"
+#include "io/output.h"
 
 namespace zevranto::testing {
 
@@ -23,25 +23,44 @@ struct TempDir {
 
 void WriteFile(const std::string& path, std::string_view bytes);
 
-// A console that writes into an in-memory file, and what was written to it.
-struct CapturedConsole {
-  Console Out;
-  CapturedConsole();
-  ~CapturedConsole();
+// Each file by its name in dir, directories made as needed.
+void WriteFiles(const TempDir& dir, const std::map<std::string, std::string>& files);
+
+// A row's name as a test name: every byte but a letter or a digit becomes "_".
+std::string TestName(std::string_view rowName);
+
+// An output that writes into an in-memory file, and what was written to it.
+struct CapturedOutput {
+  int Fd;
+  Output Out;
+  explicit CapturedOutput(bool lineBuffered = false);
+  ~CapturedOutput();
   std::string Text();  // hands over what is buffered, then reads everything written
   std::string Written();  // what the system has received so far
 };
 
 struct ProgramResult {
   std::string Output;
+  std::string Errors;  // standard error
   int ExitStatus = -1;  // 128 + signal number when a signal ended it
+};
+
+// How a run may differ from the plain one.
+struct SpawnOptions {
+  // As root, without the capabilities that bypass file permissions, so that a file of
+  // mode 000 cannot be read, as for any user.
+  bool WithoutPermissionOverride = false;
+  int StderrFd = -1;  // where standard error goes; -1: the test's own
 };
 
 // Starts the built zevranto in dir with stdoutFd as its standard output; the environment
 // is cleared except for PATH and the given variables. Where ZEVRANTO_WRAPPER is set (say
 // to "valgrind --error-exitcode=99 -q"), the program runs under that command.
 int SpawnZevranto(const std::string& dir, const std::vector<std::string>& args,
-                  const std::map<std::string, std::string>& env, int stdoutFd);
+                  const std::map<std::string, std::string>& env, int stdoutFd, SpawnOptions options = {});
+
+// Whether the program runs under the emulator of a cross build.
+bool UnderEmulation();
 
 // Waits for the process and fills in its ExitStatus.
 void WaitForExit(int pid, ProgramResult& result);
@@ -53,9 +72,12 @@ long PeakResidentKiB(const std::string& dir);
 // Everything the descriptor yields until its end.
 std::string ReadAll(int fd);
 
-// Runs the built zevranto to its end and collects its standard output.
+// Runs the built zevranto to its end and collects its standard output and error.
 ProgramResult RunZevranto(const std::string& dir, const std::vector<std::string>& args,
-                          const std::map<std::string, std::string>& env = {});
+                          const std::map<std::string, std::string>& env = {}, SpawnOptions options = {});
+
+// Runs it with a terminal as its standard output; Output holds what the terminal showed.
+ProgramResult RunZevrantoOnTerminal(const std::string& dir, const std::vector<std::string>& args);
 
 // The output with the elapsed milliseconds and code addresses replaced by fixed marks.
 std::string Masked(std::string_view output);
@@ -63,7 +85,7 @@ std::string Masked(std::string_view output);
 // Lines joined with CR LF, each ended by it.
 std::string CrLf(const std::vector<std::string_view>& lines);
 
-// A directory holding de_DE.UTF-8 and fr_FR.UTF-8 built with localedef, or empty where
+// A directory holding de_DE.UTF-8, fr_FR.UTF-8 and ps_AF.UTF-8 built with localedef, or empty where
 // localedef is missing; built once per test program.
 const std::string& LocaleDir();
 

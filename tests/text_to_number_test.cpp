@@ -1,35 +1,40 @@
-#include "stats/text_to_number.h"
+#include "base/text_to_number.h"
 
+#include <cstdint>
 #include <optional>
 
 #include <gtest/gtest.h>
 
+#include "extended_bits.h"
+
 namespace zevranto {
 namespace {
+
+using testing::Bits;
 
 struct NumberCase {
   std::string_view text;
   std::string_view decimalChar;
-  std::optional<long double> expected;  // no value: the text is invalid
+  std::optional<Bits> expected;  // no value: the text is invalid
 };
 
 TEST(TextToNumber, AcceptsExactlyTheDecimalGrammar) {
   const NumberCase cases[] = {
-      {"12", ".", 12},
-      {"+12", ".", 12},
-      {"-3", ",", -3},
-      {"12.7", ".", 12.7L},
+      {"12", ".", Bits{false, 0x4002, 0xC000000000000000u}},
+      {"+12", ".", Bits{false, 0x4002, 0xC000000000000000u}},
+      {"-3", ",", Bits{true, 0x4000, 0xC000000000000000u}},
+      {"12.7", ".", Bits{false, 0x4002, 0xCB33333333333333u}},
       {"12.7", ",", std::nullopt},
-      {"12,7", ",", 12.7L},
+      {"12,7", ",", Bits{false, 0x4002, 0xCB33333333333333u}},
       {"1,000", ".", std::nullopt},
-      {".5", ".", 0.5L},
-      {"5.", ".", 5},
-      {".", ".", 0},
-      {"1e3", ".", 1000},
-      {"1E+3", ".", 1000},
-      {"1e-3", ".", 0.001L},
-      {"5e", ".", 5},
-      {"5e+", ".", 5},
+      {".5", ".", Bits{false, 0x3FFE, 0x8000000000000000u}},
+      {"5.", ".", Bits{false, 0x4001, 0xA000000000000000u}},
+      {".", ".", Bits{false, 0x0000, 0x0000000000000000u}},
+      {"1e3", ".", Bits{false, 0x4008, 0xFA00000000000000u}},
+      {"1E+3", ".", Bits{false, 0x4008, 0xFA00000000000000u}},
+      {"1e-3", ".", Bits{false, 0x3FF5, 0x83126E978D4FDF3Bu}},
+      {"5e", ".", Bits{false, 0x4001, 0xA000000000000000u}},
+      {"5e+", ".", Bits{false, 0x4001, 0xA000000000000000u}},
       {"+", ".", std::nullopt},
       {"-", ".", std::nullopt},
       {"e5", ".", std::nullopt},
@@ -38,35 +43,35 @@ TEST(TextToNumber, AcceptsExactlyTheDecimalGrammar) {
       {"1e5000", ".", std::nullopt},
       {"1e4999", ".", std::nullopt},
       {"1e-5000", ".", std::nullopt},
-      {"1e-4999", ".", 0},
-      {" 5", ".", 5},
+      {"1e-4999", ".", Bits{false, 0x0000, 0x0000000000000000u}},
+      {" 5", ".", Bits{false, 0x4001, 0xA000000000000000u}},
       {" ", ".", std::nullopt},
-      {"5  ", ".", 5},
+      {"5  ", ".", Bits{false, 0x4001, 0xA000000000000000u}},
       {"5\t", ".", std::nullopt},
       {"\t5", ".", std::nullopt},
       {"", ".", std::nullopt},
       {"--5", ".", std::nullopt},
       {"5 5", ".", std::nullopt},
       {"1.2.3", ".", std::nullopt},
-      {".e5", ".", 0},
+      {".e5", ".", Bits{false, 0x0000, 0x0000000000000000u}},
       {"$5", ".", std::nullopt},
-      {std::string_view("7\0junk", 6), ".", 7},
+      {std::string_view("7\0junk", 6), ".", Bits{false, 0x4001, 0xE000000000000000u}},
       {std::string_view("\0", 1), ".", std::nullopt},
-      {"2.5", ".", 2.5L},
-      {"12.5", ".", 12.5L},
-      {"-2.5", ".", -2.5L},
-      {"9223372036854775807", ".", 9223372036854775807.0L},
-      {"18446744073709551615", ".", 18446744073709551615.0L},
-      {"1\u202F5", "\u202F", 1.5L},
+      {"2.5", ".", Bits{false, 0x4000, 0xA000000000000000u}},
+      {"12.5", ".", Bits{false, 0x4002, 0xC800000000000000u}},
+      {"-2.5", ".", Bits{true, 0x4000, 0xA000000000000000u}},
+      {"9223372036854775807", ".", Bits{false, 0x403D, 0xFFFFFFFFFFFFFFFEu}},
+      {"18446744073709551615", ".", Bits{false, 0x403E, 0xFFFFFFFFFFFFFFFFu}},
+      {"1\u202F5", "\u202F", Bits{false, 0x3FFF, 0xC000000000000000u}},
       {"1\xE2"
        "5",
        "\u202F", std::nullopt},
   };
   for (const auto& c : cases) {
-    std::optional<long double> result = TextToNumber(c.text, c.decimalChar);
-    ASSERT_EQ(result.has_value(), c.expected.has_value()) << "'" << c.text << "' with " << c.decimalChar;
-    if (result) {
-      EXPECT_EQ(*result, *c.expected) << "'" << c.text << "'";
+    std::optional<Extended> result = TextToNumber(c.text, c.decimalChar);
+    EXPECT_EQ(result.has_value(), c.expected.has_value()) << "'" << c.text << "' with " << c.decimalChar;
+    if (result && c.expected) {
+      EXPECT_EQ(testing::Describe(*result), testing::Describe(c.expected->Value())) << "'" << c.text << "'";
     }
   }
 }
@@ -75,16 +80,15 @@ TEST(TextToNumber, ExponentDigitsStopAtFiveHundred) {
   // 5, 0, 0 bring the exponent to 500: the fourth digit is left over and makes the text invalid.
   EXPECT_FALSE(TextToNumber("1e5001", "."));
   EXPECT_TRUE(TextToNumber("1e499", "."));
-  EXPECT_EQ(*TextToNumber("0e4999", "."), 0);
-  std::optional<long double> large = TextToNumber("1e4000", ".");
+  EXPECT_TRUE(TextToNumber("0e4999", ".")->IsZero());
+  std::optional<Extended> large = TextToNumber("1e4000", ".");
   ASSERT_TRUE(large);
-  EXPECT_GT(*large, 9.99e3999L);
-  EXPECT_LT(*large, 1.01e4000L);
+  EXPECT_EQ(large->BiasedExponent(), Extended::kBias + 13287) << "10^4000 lies between 2^13287 and 2^13288";
 }
 
 TEST(TextToNumber, HugeDigitRunsOverflowTheFormat) {
   EXPECT_FALSE(TextToNumber(std::string(5000, '9'), "."));
-  EXPECT_EQ(*TextToNumber("0." + std::string(6000, '0') + "1", "."), 0) << "too small fades to zero";
+  EXPECT_TRUE(TextToNumber("0." + std::string(6000, '0') + "1", ".")->IsZero()) << "too small fades to zero";
 }
 
 }  // namespace

@@ -1,0 +1,312 @@
+// The options, usage errors and the lines on standard error, each row a run of the program.
+#include <map>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "test_support.h"
+
+namespace zevranto {
+namespace {
+
+const std::string kCfg = "LogFile: isdn.log\r\n";
+
+std::string Disc(std::string_view stamp, std::string_view name, std::string_view counters) {
+  return std::string(stamp) + " CN=\"" + std::string(name) + "\" DISC=0 " + std::string(counters) + "\r\n";
+}
+
+const std::string kLog = Disc("Sat, Nov 30 21:00:00 2002", "Uni Hamburg", "RX=1000 TX=100 TT=60 ERR=1") +
+                         Disc("Sun, Dec 01 08:00:00 2002", "T-Online", "RX=2000 TX=200 TT=120") +
+                         "Sun, Dec 01 09:00:00 2002 CN=\"T-Online\" CONNECT 64000\r\n" +
+                         Disc("Wed, Jan 01 00:30:00 2003", "uni hamburg", "RX=4000 TX=400 TT=61 ERR=2") +
+                         "Wed, Jan 01 00:40:00 2003 DISC=0 RX=8000\r\n" +
+                         Disc("Wed, Jxn 01 00:50:00 2003", "T-Online", "RX=16000") +
+                         Disc("Sat, Feb 01 10:00:00 2003", "T-Online", "RX=32000 TX=3200 TT=3600");
+
+const std::map<std::string, std::string> kFiles = {{"isdn.cfg", kCfg}, {"isdn.log", kLog}};
+
+struct Case {
+  const char* name;
+  std::vector<std::string> args;
+  std::string output;  // standard output, the elapsed milliseconds masked; "@table": not compared
+  std::string errors;  // standard error
+  int exitStatus = 0;
+  std::map<std::string, std::string> files = kFiles;
+};
+
+void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
+
+class CommandLine : public ::testing::TestWithParam<Case> {};
+
+TEST_P(CommandLine, PrintsExactlyTheExpectedBytes) {
+  const Case& c = GetParam();
+  testing::TempDir dir;
+  testing::WriteFiles(dir, c.files);
+  std::vector<std::string> args;
+  for (const std::string& arg : c.args) args.push_back(arg == "@dir" ? dir.Path : arg);
+  bool elsewhere = !c.args.empty() && c.args[0] == "-C";
+  testing::ProgramResult result = testing::RunZevranto(elsewhere ? "/" : dir.Path, args);
+  if (c.output != "@table") {
+    EXPECT_EQ(testing::Masked(result.Output), c.output);
+  }
+  EXPECT_EQ(result.Errors, c.errors);
+  EXPECT_EQ(result.ExitStatus, c.exitStatus);
+}
+
+std::string CaseName(const ::testing::TestParamInfo<Case>& info) { return testing::TestName(info.param.name); }
+
+std::string Usage(std::string_view error) { return "zevranto: " + std::string(error) + " (try 'zevranto --help')\n"; }
+
+std::vector<Case> UsageErrors() {
+  return {
+      {"an unknown long option", {"--x"}, "", Usage("unknown option '--x'"), 2},
+      {"an unknown short option", {"-x"}, "", Usage("unknown option '-x'"), 2},
+      {"an unknown option after a known one", {"-hx"}, "", Usage("unknown option '-x'"), 2},
+      {"a missing value", {"--format"}, "", Usage("option '--format' needs a value"), 2},
+      {"a missing directory", {"-C"}, "", Usage("option '-C' needs a value"), 2},
+      {"a value for an option without one",
+       {"--per-connection=yes"},
+       "",
+       Usage("option '--per-connection' takes no value"),
+       2},
+      {"an unknown format", {"--format=xml"}, "", Usage("invalid format 'xml' (table, csv, json or svg)"), 2},
+      {"a month that does not exist", {"--from=2003-13"}, "", Usage("invalid month '2003-13' for --from (YYYY-MM)"), 2},
+      {"a month without its year", {"--to=03-01"}, "", Usage("invalid month '03-01' for --to (YYYY-MM)"), 2},
+      {"from later than to", {"--from=2003-02", "--to=2003-01"}, "", Usage("--from is later than --to"), 2},
+      {"a directory that cannot be entered",
+       {"-C", "/no/such/dir"},
+       "",
+       Usage("cannot enter directory '/no/such/dir': No such file or directory"),
+       2},
+      {"a usage error wins over help", {"--help", "--x"}, "", Usage("unknown option '--x'"), 2},
+  };
+}
+INSTANTIATE_TEST_SUITE_P(UsageErrors, CommandLine, ::testing::ValuesIn(UsageErrors()), CaseName);
+
+const std::string kBanner =
+    "Zevranto beta 0.3 29-Jun-03 - Tarvik Connection Log Analyzer\r\n"
+    "Monthly traffic of the connection log named in isdn.cfg; no file is written.\r\n\r\n";
+const std::string kAll = kBanner + "All connections regardless of connection names:\r\n\r\n";
+const std::string kHead =
+    testing::CrLf({" Month          Rx             Tx            Total       MByte   Time   Errors",
+                   "======== =============== ============== =============== ======= ======= ======"});
+constexpr std::string_view kSingle = "-------- --------------- -------------- --------------- ------- ------- ------";
+constexpr std::string_view kDouble = "======== =============== ============== =============== ======= ======= ======";
+
+std::string Statistics(std::string_view read, std::string_view processed) {
+  return "\r\n" + std::string(read) + " lines read, " + std::string(processed) + " lines processed, # ms elapsed\r\n";
+}
+
+std::vector<Case> Options() {
+  const std::string range2003 =
+      kAll + kHead +
+      testing::CrLf({"Jan 2003          12,000            400          12,400       0    0:02      2",
+                     "Feb 2003          32,000          3,200          35,200       0    1:00      0", kSingle,
+                     "Sum 2003          44,000          3,600          47,600       0    1:02      2", kDouble}) +
+      Statistics("7", "3");
+  return {
+      {"a range of months, both ends included", {"--from=2003-01", "--to=2003-02"}, range2003, "", 0},
+      // The record with the month text "Jxn" has no valid date: it closes no period.
+      {"a range open at its end", {"--from=2003-01"}, range2003, "", 0},
+      {"a range open at its start",
+       {"--to=2002-11"},
+       kAll + kHead +
+           testing::CrLf({"Nov 2002           1,000            100           1,100       0    0:01      1", kSingle,
+                          "Sum 2002           1,000            100           1,100       0    0:01      1", kDouble}) +
+           Statistics("7", "1"),
+       "",
+       0},
+      {"a range without a record",
+       {"--from=2010-01"},
+       kAll + kHead +
+           testing::CrLf({"                0              0               0       0    0:00      0", kSingle,
+                          "Sum                0              0               0       0    0:00      0", kDouble}) +
+           Statistics("7", "0"),
+       "",
+       0},
+      {"per connection",
+       {"--per-connection"},
+       kAll +
+           testing::CrLf({"Connection           Rx             Tx            Total       MByte   Time   Errors",
+                          "============= =============== ============== =============== ======= ======= ======",
+                          "\"Uni Hamburg\"           5,000            500           5,500       0    0:03      3",
+                          "\"T-Online\"             50,000          3,400          53,400       0    1:02      0",
+                          "(none)                  8,000              0           8,000       0    0:00      0",
+                          "------------- --------------- -------------- --------------- ------- ------- ------",
+                          "Total                  63,000          3,900          66,900       0    1:05      3",
+                          "============= =============== ============== =============== ======= ======= ======"}) +
+           Statistics("7", "6"),
+       "",
+       0},
+      {"per connection with a filter and a range",
+       {"--per-connection", "--from=2003-01", "t-online"},
+       kBanner + "Connections logged as \"t-online\":\r\n\r\n" +
+           testing::CrLf({"Connection        Rx             Tx            Total       MByte   Time   Errors",
+                          "========== =============== ============== =============== ======= ======= ======",
+                          "\"T-Online\"          32,000          3,200          35,200       0    1:00      0",
+                          "---------- --------------- -------------- --------------- ------- ------- ------",
+                          "Total               32,000          3,200          35,200       0    1:00      0",
+                          "========== =============== ============== =============== ======= ======= ======"}) +
+           Statistics("7", "1"),
+       "",
+       0},
+      {"a name that begins with a dash after --",
+       {"--", "-net"},
+       kBanner + "Connections logged as \"-net\":\r\n\r\n" + kHead +
+           testing::CrLf({"                0              0               0       0    0:00      0", kSingle,
+                          "Sum                0              0               0       0    0:00      0", kDouble}) +
+           Statistics("7", "0"),
+       "",
+       0},
+      {"options after the name",
+       {"uni hamburg", "--to=2002-12"},
+       kBanner + "Connections logged as \"uni hamburg\":\r\n\r\n" + kHead +
+           testing::CrLf({"Nov 2002           1,000            100           1,100       0    0:01      1", kSingle,
+                          "Sum 2002           1,000            100           1,100       0    0:01      1", kDouble}) +
+           Statistics("7", "1"),
+       "",
+       0},
+      {"csv",
+       {"--format=csv", "--to=2002-12"},
+       "kind,year,month,rx,tx,total,mbyte,seconds,minutes,errors\n"
+       "month,2002,Nov,1000,100,1100,0,60,1,1\n"
+       "month,2002,Dec,2000,200,2200,0,120,2,0\n"
+       "year,2002,,3000,300,3300,0,180,3,1\n",
+       "",
+       0},
+      {"csv without a record",
+       {"--format=csv", "nobody"},
+       "kind,year,month,rx,tx,total,mbyte,seconds,minutes,errors\n",
+       "",
+       0},
+      {"csv per connection",
+       {"--format=csv", "--per-connection", "--from=2003-02"},
+       "kind,connection,rx,tx,total,mbyte,seconds,minutes,errors\n"
+       "connection,T-Online,32000,3200,35200,0,3600,60,0\n"
+       "total,,32000,3200,35200,0,3600,60,0\n",
+       "",
+       0},
+      {"json",
+       {"--format=json", "uni hamburg"},
+       "{\"connection\":\"uni hamburg\",\"months\":["
+       "{\"year\":\"2002\",\"month\":\"Nov\",\"rx\":1000,\"tx\":100,\"total\":1100,\"mbyte\":0,\"seconds\":60,"
+       "\"minutes\":1,\"errors\":1},"
+       "{\"year\":\"2003\",\"month\":\"Jan\",\"rx\":4000,\"tx\":400,\"total\":4400,\"mbyte\":0,\"seconds\":61,"
+       "\"minutes\":2,\"errors\":2}],\"years\":["
+       "{\"year\":\"2002\",\"rx\":1000,\"tx\":100,\"total\":1100,\"mbyte\":0,\"seconds\":60,\"minutes\":1,\"errors\":1}"
+       ","
+       "{\"year\":\"2003\",\"rx\":4000,\"tx\":400,\"total\":4400,\"mbyte\":0,\"seconds\":61,\"minutes\":2,\"errors\":2}"
+       "],\"lines_read\":7,\"lines_processed\":2}\n",
+       "",
+       0},
+      {"json without a record",
+       {"--format=json", "--from=2010-01"},
+       "{\"connection\":null,\"months\":[],\"years\":[],\"lines_read\":7,\"lines_processed\":0}\n",
+       "",
+       0},
+      {"json per connection",
+       {"--format=json", "--per-connection", "--to=2002-11"},
+       "{\"connection\":null,\"connections\":[{\"name\":\"Uni Hamburg\",\"rx\":1000,\"tx\":100,\"total\":1100,"
+       "\"mbyte\":0,\"seconds\":60,\"minutes\":1,\"errors\":1}],\"total\":{\"rx\":1000,\"tx\":100,\"total\":1100,"
+       "\"mbyte\":0,\"seconds\":60,\"minutes\":1,\"errors\":1},\"lines_read\":7,\"lines_processed\":1}\n",
+       "",
+       0},
+      {"json escapes every byte beyond ASCII and every control byte",
+       {"--format=json", "--per-connection"},
+       "{\"connection\":null,\"connections\":[{\"name\":\"M\\u00FCn\\\\\\u0009\",\"rx\":1,\"tx\":0,\"total\":1,"
+       "\"mbyte\":0,\"seconds\":0,\"minutes\":0,\"errors\":0}],\"total\":{\"rx\":1,\"tx\":0,\"total\":1,\"mbyte\":0,"
+       "\"seconds\":0,\"minutes\":0,\"errors\":0},\"lines_read\":1,\"lines_processed\":1}\n",
+       "",
+       0,
+       {{"isdn.cfg", kCfg}, {"isdn.log", "Sat, Nov 30 21:00:00 2002 CN=\"M\xFCn\\\t\" DISC=0 RX=1\r\n"}}},
+      {"csv quotes and writes Latin-1 as UTF-8",
+       {"--format=csv"},
+       "kind,year,month,rx,tx,total,mbyte,seconds,minutes,errors\n"
+       "month,\"20,2\",M\xC3\xA4r,1,0,1,0,0,0,0\n"
+       "year,\"20,2\",,1,0,1,0,0,0,0\n",
+       "",
+       0,
+       {{"isdn.cfg", kCfg}, {"isdn.log", "Sat, M\xE4r 30 21:00:00 20,2 DISC=0 RX=1\r\n"}}},
+      {"a directory given with -C",
+       {"-C", "@dir", "--format=csv", "--to=2002-11"},
+       "kind,year,month,rx,tx,total,mbyte,seconds,minutes,errors\n"
+       "month,2002,Nov,1000,100,1100,0,60,1,1\nyear,2002,,1000,100,1100,0,60,1,1\n",
+       "",
+       0},
+  };
+}
+INSTANTIATE_TEST_SUITE_P(Options, CommandLine, ::testing::ValuesIn(Options()), CaseName);
+
+// A failure: the table keeps its report on standard output and adds a line on standard error
+// (standard output is a pipe here); a machine format prints nothing on standard output.
+std::vector<Case> Failures() {
+  const std::map<std::string, std::string> badRecord = {
+      {"isdn.cfg", kCfg}, {"isdn.log", kLog + Disc("Sun, Mar 02 10:00:00 2003", "net", "RX=12a")}};
+  const std::string badRecordLine = "zevranto: isdn.log:8: '12a' is not a valid floating point value\n";
+  return {
+      {"a bad record in the table", {}, "@table", badRecordLine, 1, badRecord},
+      {"a bad record in csv", {"--format=csv"}, "", badRecordLine, 1, badRecord},
+      {"a bad record in json", {"--format=json"}, "", badRecordLine, 1, badRecord},
+      {"a bad record in svg", {"--format=svg"}, "", badRecordLine, 1, badRecord},
+      {"a bad record per connection", {"--format=csv", "--per-connection"}, "", badRecordLine, 1, badRecord},
+      {"no isdn.cfg in csv",
+       {"--format=csv"},
+       "",
+       "zevranto: isdn.cfg not found (run it in the dialer's program directory, or give -C DIR)\n",
+       1,
+       {}},
+      {"no entry in json",
+       {"--format=json"},
+       "",
+       "zevranto: isdn.cfg: no LogFile entry\n",
+       1,
+       {{"isdn.cfg", "Port: COM2\r\n"}}},
+      {"no isdn.cfg in the table",
+       {},
+       kAll + "Error: isdn.cfg not found\r\nComment: Zevranto must be run in Tarvik program directory\r\n",
+       "zevranto: isdn.cfg not found (run it in the dialer's program directory, or give -C DIR)\n",
+       1,
+       {}},
+      {"a total beyond 64 bits",
+       {"--format=json"},
+       "",
+       "zevranto: Invalid floating point operation\n",
+       1,
+       {{"isdn.cfg", kCfg}, {"isdn.log", Disc("Sun, Mar 02 10:00:00 2003", "net", "RX=9223372036854775807 TX=1")}}},
+      {"a generation that cannot be opened",
+       {"--format=csv"},
+       "",
+       "zevranto: isdn.log.2: File access denied\n",
+       1,
+       {{"isdn.cfg", kCfg}, {"isdn.log", kLog}, {"isdn.log.2/a directory", ""}}},
+  };
+}
+INSTANTIATE_TEST_SUITE_P(Failures, CommandLine, ::testing::ValuesIn(Failures()), CaseName);
+
+TEST(CommandLine, HelpAndVersionPrintNoBanner) {
+  testing::TempDir dir;
+  testing::ProgramResult help = testing::RunZevranto(dir.Path, {"-h"});
+  EXPECT_EQ(help.Output.rfind("Usage: zevranto [OPTION]... [CONNECTION-NAME]\n", 0), 0u) << help.Output;
+  for (const char* option : {"--directory", "--format", "--from", "--to", "--per-connection", "--version"})
+    EXPECT_NE(help.Output.find(option), std::string::npos) << option;
+  EXPECT_EQ(help.ExitStatus, 0);
+  testing::ProgramResult version = testing::RunZevranto(dir.Path, {"--version"});
+  EXPECT_EQ(version.Output.rfind("zevranto " ZEVRANTO_VERSION "\n", 0), 0u) << version.Output;
+  EXPECT_EQ(version.ExitStatus, 0);
+  EXPECT_EQ(help.Errors + version.Errors, "");
+}
+
+// On a terminal the user sees the report itself: nothing goes to standard error.
+TEST(CommandLine, ATerminalGetsTheReportAndNoLineOnStandardError) {
+  testing::TempDir dir;
+  testing::WriteFile(dir.File("isdn.cfg"), kCfg);
+  testing::WriteFile(dir.File("isdn.log"), kLog + Disc("Sun, Mar 02 10:00:00 2003", "net", "RX=12a"));
+  testing::ProgramResult result = testing::RunZevrantoOnTerminal(dir.Path, {});
+  EXPECT_NE(result.Output.find("'12a' is not a valid floating point value."), std::string::npos) << result.Output;
+  EXPECT_EQ(result.Errors, "");
+  EXPECT_EQ(result.ExitStatus, 1);
+}
+
+}  // namespace
+}  // namespace zevranto

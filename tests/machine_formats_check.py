@@ -1,0 +1,145 @@
+#!/usr/bin/env python3
+"""The machine formats against the table, on a generated log: CSV and JSON parsed with the
+standard library must carry the table's numbers, row for row, with and without a range and
+per connection; the SVG must be well-formed XML (xmllint) and render (rsvg-convert).
+
+Usage: machine_formats_check.py [EMULATOR...] ZEVRANTO
+"""
+import csv
+import io
+import json
+import os
+import random
+import subprocess
+import sys
+import tempfile
+
+MONTHS = "Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec".split()
+NAMES = ['"Uni Hamburg"', '"T-Online"', '"Arcor,Net"', '"M\xfcnchen"', None]
+
+
+def make_log(directory, rng):
+    lines = []
+    for year in (2001, 2002, 2003):
+        for month in rng.sample(range(12), 5):
+            for _ in range(rng.randint(1, 6)):
+                stamp = "Sun, %s %02d 10:00:00 %d" % (MONTHS[month], rng.randint(1, 28), year)
+                name = rng.choice(NAMES)
+                cn = " CN=%s" % name if name else ""
+                lines.append("%s%s CONNECT 64000" % (stamp, cn))
+                lines.append("%s%s DISC=0 RX=%d TX=%d TT=%d ERR=%d" % (
+                    stamp, cn, rng.randint(0, 5 * 2**20), rng.randint(0, 2**20), rng.randint(0, 9000),
+                    rng.randint(0, 3)))
+    lines.append("Sun, Jxn 01 10:00:00 2003 DISC=0 RX=5")  # no valid date: dropped by a range
+    with open(os.path.join(directory, "isdn.cfg"), "w") as cfg:
+        cfg.write("LogFile: isdn.log\r\n")
+    with open(os.path.join(directory, "isdn.log"), "wb") as log:
+        log.write("\r\n".join(lines).encode("latin-1") + b"\r\n")
+
+
+def run(zevranto, directory, args):
+    result = subprocess.run(zevranto + args, cwd=directory, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                            env={"PATH": "/usr/bin:/bin"})
+    if result.returncode != 0:
+        raise SystemExit("%s %s failed: %s" % (zevranto, args, result.stderr.decode()))
+    return result.stdout
+
+
+def table_rows(output):
+    """(label, rx, tx, total, mbyte, minutes, errors) of every row, and the statistics."""
+    lines = output.decode("latin-1").split("\r\n")
+    rule = next(line for line in lines if line.startswith("="))
+    width = rule.index(" ")  # the label column, as wide as the first group of the rule
+    rows = []
+    for line in lines[7:]:
+        if not line or line[0] in "=-":
+            continue
+        if " lines read, " in line:
+            read, rest = line.split(" lines read, ")
+            processed = rest.split(" lines processed, ")[0]
+            return rows, (int(read.replace(",", "")), int(processed.replace(",", "")))
+        label = line[:width].rstrip()
+        fields = line[width:].split()
+        hours, minutes = fields[-2].split(":")
+        numbers = [int(f.replace(",", "")) for f in fields[-6:-2]]
+        rows.append((label, *numbers, int(hours) * 60 + int(minutes), int(fields[-1].replace(",", ""))))
+    raise SystemExit("no statistics line in the table")
+
+
+def numbers(row):
+    return (int(row["rx"]), int(row["tx"]), int(row["total"]), int(row["mbyte"]), int(row["minutes"]),
+            int(row["errors"]))
+
+
+def check(condition, message):
+    if not condition:
+        raise SystemExit(message)
+
+
+def compare(zevranto, directory, args):
+    per_connection = "--per-connection" in args
+    expected, statistics = table_rows(run(zevranto, directory, args))
+    check(expected, "the table of %s has no rows" % args)
+
+    document = run(zevranto, directory, args + ["--format=csv"]).decode("utf-8")
+    check("\r" not in document, "CSV lines end with LF")
+    records = list(csv.DictReader(io.StringIO(document, newline="")))
+    got = []
+    for r in records:
+        if per_connection:
+            label = ("Total" if r["kind"] == "total" else '"%s"' % r["connection"] if r["connection"] else "(none)")
+        else:
+            label = "Sum " + r["year"] if r["kind"] == "year" else "%s %s" % (r["month"], r["year"])
+        got.append((label.encode("utf-8").decode("utf-8"), *numbers(r)))
+    expected_text = [(label.encode("latin-1").decode("latin-1"), *rest) for label, *rest in expected]
+    check(got == expected_text, "CSV of %s:\n%s\nagainst the table:\n%s" % (args, got, expected_text))
+
+    data = json.loads(run(zevranto, directory, args + ["--format=json"]))
+    check((data["lines_read"], data["lines_processed"]) == statistics, "JSON statistics of %s" % args)
+    if per_connection:
+        got = [('"%s"' % c["name"] if c["name"] is not None else "(none)", *numbers(c)) for c in data["connections"]]
+        got.append(("Total", *numbers(data["total"])))
+    else:
+        months = iter(data["months"])
+        years = iter(data["years"])
+        got = []
+        for label, *_ in expected:
+            entry = next(years) if label.startswith("Sum ") else next(months)
+            got.append((("Sum " + entry["year"]) if "month" not in entry else "%s %s" % (entry["month"], entry["year"]),
+                        *numbers(entry)))
+    check(got == expected_text, "JSON of %s:\n%s\nagainst the table:\n%s" % (args, got, expected_text))
+
+
+def check_svg(zevranto, directory, args):
+    svg = os.path.join(directory, "chart.svg")
+    with open(svg, "wb") as out:
+        out.write(run(zevranto, directory, args + ["--format=svg"]))
+    subprocess.run(["xmllint", "--noout", svg], check=True)
+    subprocess.run(["rsvg-convert", "-o", os.path.join(directory, "chart.png"), svg], check=True)
+
+
+def main(zevranto):
+    rng = random.Random(20030629)
+    with tempfile.TemporaryDirectory() as directory:
+        make_log(directory, rng)
+        for args in ([], ["--from=2002-03", "--to=2003-06"], ["--to=2002-12"], ["uni hamburg"],
+                     ["--per-connection"], ["--per-connection", "--from=2002-01", "--to=2002-12"],
+                     ["--per-connection", "t-online"]):
+            compare(zevranto, directory, args)
+        for args in ([], ["uni hamburg"], ["--per-connection"], ["--from=2030-01"]):
+            check_svg(zevranto, directory, args)
+    with tempfile.TemporaryDirectory() as directory:
+        # Control and Latin-1 bytes in the month and year texts, and in the connection name.
+        with open(os.path.join(directory, "isdn.cfg"), "w") as cfg:
+            cfg.write("LogFile: isdn.log\r\n")
+        with open(os.path.join(directory, "isdn.log"), "wb") as log:
+            log.write(b'Sun, \x01\xe4< 10 10:00:00 2&\x7f\x1b CN="<M\xfcn&>" DISC=0 RX=3000000\r\n'
+                      b'Sun, J\x00n 10 10:00:00 \xff003 CN="<M\xfcn&>" DISC=0 RX=-2000000\r\n')
+        check_svg(zevranto, directory, [])
+        check_svg(zevranto, directory, ['<m\xfcn&>'])
+        check_svg(zevranto, directory, ["--per-connection"])
+    print("CSV and JSON agree with the table; every SVG is well-formed and renders")
+
+
+if __name__ == "__main__":
+    main(sys.argv[1:])

@@ -1,0 +1,80 @@
+#include "io/output.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "base/failure.h"
+#include "test_support.h"
+
+namespace zevranto {
+namespace {
+
+TEST(Output, HoldsStatementsBackUntilFlushOnAFileOrPipe) {
+  testing::CapturedOutput captured;
+  captured.Out.WriteLine("first");
+  captured.Out.Write("second");
+  EXPECT_EQ(captured.Written(), "") << "nothing reaches the system before a flush";
+  captured.Out.Flush();
+  EXPECT_EQ(captured.Written(), "first\r\nsecond");
+  captured.Out.Flush();
+  EXPECT_EQ(captured.Written(), "first\r\nsecond") << "no byte twice";
+}
+
+TEST(Output, HandsOverEveryLineEndOnATerminal) {
+  testing::CapturedOutput captured(true);
+  captured.Out.WriteLine("first");
+  EXPECT_EQ(captured.Written(), "first\r\n");
+  captured.Out.Write("no end yet");
+  EXPECT_EQ(captured.Written(), "first\r\n");
+  captured.Out.Write(" 0:01\r\n");
+  EXPECT_EQ(captured.Written(), "first\r\nno end yet 0:01\r\n");
+}
+
+TEST(Output, AFullBufferGoesOutAtAStatementBoundary) {
+  testing::CapturedOutput captured;
+  const std::string statement(1000, 's');
+  std::size_t count = Output::kCapacity / statement.size() + 1;
+  for (std::size_t i = 0; i < count; ++i) captured.Out.Write(statement);
+  std::size_t written = captured.Written().size();
+  EXPECT_GT(written, 0u);
+  EXPECT_EQ(written % statement.size(), 0u) << "no statement is cut";
+  EXPECT_EQ(captured.Text().size(), count * statement.size());
+
+  const std::string huge(Output::kCapacity + 10, 'h');
+  captured.Out.Write("before");
+  captured.Out.WriteLine(huge);
+  EXPECT_EQ(captured.Written(), std::string(count * statement.size(), 's') + "before" + huge + "\r\n")
+      << "a statement larger than the buffer goes out whole, after what came before it";
+}
+
+TEST(Output, AFailedWriteIsKeptAndLaterOutputSkipped) {
+  Output out(::open("/dev/full", O_WRONLY | O_CLOEXEC), false);
+  out.WriteLine("lost");
+  out.Flush();
+  EXPECT_EQ(out.Status(), ENOSPC);
+  out.WriteLine("skipped");
+  EXPECT_EQ(out.Buffered(), 0u);
+  try {
+    out.FlushAndCheck();
+    ADD_FAILURE() << "the failed write was not reported";
+  } catch (const Failure& failure) {
+    EXPECT_EQ(failure.Class, FailureClass::EInOutError);
+    EXPECT_EQ(failure.Message, "Disk full");
+  }
+  ::close(out.Fd());
+}
+
+TEST(Output, TheSignalHandlerWritesTheWholeStatementsBuffered) {
+  testing::CapturedOutput captured;
+  captured.Out.Write("Jun 2003");
+  captured.Out.Write("              1");
+  captured.Out.FlushFromSignalHandler();
+  EXPECT_EQ(captured.Written(), "Jun 2003              1");
+}
+
+}  // namespace
+}  // namespace zevranto

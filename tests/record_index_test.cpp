@@ -1,0 +1,71 @@
+#include "records/record_index.h"
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "base/failure.h"
+
+namespace zevranto {
+namespace {
+
+// What a record of the run gives, found the plain way: its line, its index, its counters or
+// the failure message they give.
+struct Found {
+  std::string line;
+  std::size_t index;
+  std::string counters;
+  bool operator==(const Found&) const = default;
+};
+
+std::string Counters(std::string_view line, const CounterKeys* keys) {
+  try {
+    TrafficTotals t = keys ? ReadLineCounters(line, *keys, ".") : ReadLineCounters(line, ".");
+    return std::to_string(t.Received) + "/" + std::to_string(t.Sent) + "/" + std::to_string(t.Seconds) + "/" +
+           std::to_string(t.Errors);
+  } catch (const Failure& failure) {
+    return failure.Message;
+  }
+}
+
+std::vector<Found> PlainRecords(std::string_view run, std::size_t& lines) {
+  std::vector<Found> found;
+  lines = 0;
+  for (std::size_t start = 0; start < run.size(); ++lines) {
+    std::size_t end = run.find('\n', start);
+    std::string_view line = run.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (line.find(kDisconnectKey) != std::string_view::npos)
+      found.push_back({std::string(line), lines, Counters(line, nullptr)});
+    start = end + 1;
+  }
+  return found;
+}
+
+// Random runs of whole lines, full of near misses: "C=" without "DIS", keys split by line
+// ends, CR LF and LF alone, records at the start and end of words and runs.
+TEST(RecordIndex, FindsWhatALineByLineSearchFinds) {
+  std::mt19937 random(2003);
+  const std::vector<std::string> pieces = {"DISC=", "DIS", "C=", "SVC=", "RX=",  "TX=", "TT=",   "ERR=",   "1",
+                                           "23",    " ",   "x",  "=",    "\r\n", "\n",  "RX=-5", "TX=1.5", "TT=a"};
+  RecordIndex index;  // one index for every run, as in the pass
+  for (int round = 0; round < 3000; ++round) {
+    std::string run;
+    std::size_t count = random() % 120;
+    for (std::size_t i = 0; i < count; ++i) run += pieces[random() % pieces.size()];
+    if (run.empty() || run.back() != '\n') run += '\n';
+    std::size_t lines = 0;
+    std::vector<Found> expected = PlainRecords(run, lines);
+    index.Build(run);
+    std::vector<Found> got;
+    for (IndexedRecord record; index.Next(record);)
+      got.push_back({std::string(record.Line), index.LineIndexOf(record), Counters(record.Line, &record.Keys)});
+    EXPECT_EQ(got, expected) << "round " << round << ": " << run;
+    EXPECT_EQ(index.LineCount(), lines) << "round " << round;
+  }
+}
+
+}  // namespace
+}  // namespace zevranto
