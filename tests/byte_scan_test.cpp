@@ -43,19 +43,29 @@ TEST(Find, AgreesWithTheStandardSearchOnRandomTexts) {
   }
 }
 
-TEST(IsPlainBlock, RefusesCtrlZAndCrWithoutLfAtEveryPosition) {
+// The summary of every kernel: a Ctrl-Z anywhere, or a CR at the end or before any byte
+// but LF, makes a block irregular; a CR right before an LF does not.
+TEST(IndexBlock, EveryKernelRefusesCtrlZAndCrWithoutLfAtEveryPosition) {
+  const char keys[3] = {'X', 'T', 'R'};
   for (std::size_t size = 1; size < 300; size += 7) {
-    std::string block(size, 'a');
-    EXPECT_TRUE(IsPlainBlock(block.data(), block.size())) << size;
-    for (std::size_t at = 0; at < size; at += 5) {
-      std::string withCtrlZ = block, withCr = block;
-      withCtrlZ[at] = kCtrlZ;
-      withCr[at] = '\r';
-      EXPECT_FALSE(IsPlainBlock(withCtrlZ.data(), size)) << size << " " << at;
-      EXPECT_FALSE(IsPlainBlock(withCr.data(), size)) << "a CR at the end or before a byte other than LF";
-      if (at + 1 < size) {
-        withCr[at + 1] = '\n';
-        EXPECT_TRUE(IsPlainBlock(withCr.data(), size)) << size << " " << at;
+    std::vector<std::uint64_t> l((size + 63) / 64), k(l.size()), m(l.size());
+    auto plain = [&](ScanKernel kernel, const std::string& block) {
+      return IndexBlockWith(kernel, block.data(), block.size(), '\n', keys, 'C', {l.data(), k.data(), m.data()}).Plain;
+    };
+    for (ScanKernel kernel : {ScanKernel::Scalar, ScanKernel::Sse2, ScanKernel::Avx2}) {
+      if (!HasScanKernel(kernel)) continue;
+      std::string block(size, 'a');
+      EXPECT_TRUE(plain(kernel, block)) << size;
+      for (std::size_t at = 0; at < size; at += 5) {
+        std::string withCtrlZ = block, withCr = block;
+        withCtrlZ[at] = kCtrlZ;
+        withCr[at] = '\r';
+        EXPECT_FALSE(plain(kernel, withCtrlZ)) << size << " " << at;
+        EXPECT_FALSE(plain(kernel, withCr)) << "a CR at the end or before a byte other than LF";
+        if (at + 1 < size) {
+          withCr[at + 1] = '\n';
+          EXPECT_TRUE(plain(kernel, withCr)) << size << " " << at;
+        }
       }
     }
   }
@@ -65,25 +75,35 @@ TEST(IsPlainBlock, RefusesCtrlZAndCrWithoutLfAtEveryPosition) {
 // words, with the byte before the block taken into account.
 TEST(IndexBlock, EveryKernelGivesTheBitmapsOfTheBytes) {
   std::mt19937 random(64);
-  const std::string_view alphabet = "XTRC=\nab";
+  const std::string_view alphabet = "XTRC=\nab\r";
   const char keys[3] = {'X', 'T', 'R'};
   for (int round = 0; round < 3000; ++round) {
     std::string block(random() % 300, ' ');
     for (char& c : block) c = alphabet[random() % alphabet.size()];
+    if (round % 3 == 0)  // CRs mostly before LFs, now and then a Ctrl-Z
+      for (std::size_t i = 0; i + 1 < block.size(); ++i)
+        if (block[i] == '\r') block[i + 1] = random() % 8 ? '\n' : kCtrlZ;
     char before = alphabet[random() % alphabet.size()];
     std::size_t words = (block.size() + 63) / 64;
     std::vector<std::uint64_t> lineEnds(words), keyEnds(words), markerEnds(words);
+    BlockSummary expected{0, true};
     for (std::size_t i = 0; i < block.size(); ++i) {
       char previous = i == 0 ? before : block[i - 1];
       std::uint64_t bit = std::uint64_t{1} << (i % 64);
       if (block[i] == '\n') lineEnds[i / 64] |= bit;
       if (block[i] == '=' && (previous == 'X' || previous == 'T' || previous == 'R')) keyEnds[i / 64] |= bit;
       if (block[i] == '=' && previous == 'C') markerEnds[i / 64] |= bit;
+      expected.LineEnds += block[i] == '\n';
+      if (block[i] == kCtrlZ || (previous == '\r' && block[i] != '\n')) expected.Plain = false;
     }
+    if (!block.empty() && block.back() == '\r') expected.Plain = false;
     for (ScanKernel kernel : {ScanKernel::Scalar, ScanKernel::Sse2, ScanKernel::Avx2}) {
       if (!HasScanKernel(kernel)) continue;
       std::vector<std::uint64_t> l(words, ~0ull), k(words, ~0ull), m(words, ~0ull);
-      IndexBlockWith(kernel, block.data(), block.size(), before, keys, 'C', {l.data(), k.data(), m.data()});
+      BlockSummary got =
+          IndexBlockWith(kernel, block.data(), block.size(), before, keys, 'C', {l.data(), k.data(), m.data()});
+      EXPECT_EQ(got.LineEnds, expected.LineEnds) << "kernel " << static_cast<int>(kernel) << ", round " << round;
+      EXPECT_EQ(got.Plain, expected.Plain) << "kernel " << static_cast<int>(kernel) << ", round " << round;
       EXPECT_EQ(l, lineEnds) << "kernel " << static_cast<int>(kernel) << ", round " << round;
       EXPECT_EQ(k, keyEnds) << "kernel " << static_cast<int>(kernel) << ", round " << round;
       EXPECT_EQ(m, markerEnds) << "kernel " << static_cast<int>(kernel) << ", round " << round;

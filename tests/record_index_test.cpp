@@ -45,7 +45,8 @@ std::vector<Found> PlainRecords(std::string_view run, std::size_t& lines) {
 }
 
 // Random runs of whole lines, full of near misses: "C=" without "DIS", keys split by line
-// ends, CR LF and LF alone, records at the start and end of words and runs.
+// ends, CR LF and LF alone, records at the start and end of words and runs; the line count
+// holds for runs that are not plain as well.
 TEST(RecordIndex, FindsWhatALineByLineSearchFinds) {
   std::mt19937 random(2003);
   const std::vector<std::string> pieces = {"DISC=", "DIS", "C=", "SVC=", "RX=",  "TX=", "TT=",   "ERR=",   "1",
@@ -55,10 +56,14 @@ TEST(RecordIndex, FindsWhatALineByLineSearchFinds) {
     std::string run;
     std::size_t count = random() % 120;
     for (std::size_t i = 0; i < count; ++i) run += pieces[random() % pieces.size()];
+    // Now and then a Ctrl-Z or a CR before a byte other than LF: then nothing is indexed.
+    bool irregular = round % 4 == 0 && !run.empty();
+    if (irregular) run.insert(random() % run.size(), random() % 2 ? "\x1A" : "\rx");
     if (run.empty() || run.back() != '\n') run += '\n';
     std::size_t lines = 0;
     std::vector<Found> expected = PlainRecords(run, lines);
-    index.Build(run);
+    if (irregular) expected.clear();
+    EXPECT_EQ(index.Build(run), !irregular) << "round " << round << ": " << run;
     std::vector<Found> got;
     for (IndexedRecord record; index.Next(record);)
       got.push_back({std::string(record.Line), index.LineIndexOf(record), Counters(record.Line, &record.Keys)});

@@ -22,14 +22,6 @@ static const char* FindBytesScalar(const char* text, std::size_t size, const cha
   return nullptr;
 }
 
-static bool IsPlainScalar(const char* data, std::size_t size, std::size_t from) {
-  for (std::size_t i = from; i < size; ++i) {
-    if (data[i] == kCtrlZ) return false;
-    if (data[i] == '\r' && (i + 1 == size || data[i + 1] != '\n')) return false;
-  }
-  return true;
-}
-
 #if ZEVRANTO_X86
 
 // The needle's first and last bytes are compared with a whole vector of positions, and
@@ -64,39 +56,13 @@ ZEVRANTO_FIND_BYTES(FindBytesSse2, , __m128i, 16, _mm_set1_epi8, _mm_loadu_si128
 ZEVRANTO_FIND_BYTES(FindBytesAvx2, __attribute__((target("avx2"))), __m256i, 32, _mm256_set1_epi8, _mm256_loadu_si256,
                     _mm256_cmpeq_epi8, _mm256_and_si256, _mm256_movemask_epi8)
 
-// Every CR must precede an LF, and no Ctrl-Z may appear; four vectors are tested at a time.
-#define ZEVRANTO_IS_PLAIN(NAME, TARGET, VEC, WIDTH, SET1, LOAD, CMPEQ, OR, ANDNOT, ZERO, ANY) \
-  TARGET static bool NAME(const char* data, std::size_t size) {                               \
-    const VEC cr = SET1('\r'), lf = SET1('\n'), ctrlZ = SET1(kCtrlZ);                         \
-    std::size_t i = 0;                                                                        \
-    for (; i + 4 * WIDTH + 1 <= size; i += 4 * WIDTH) {                                       \
-      VEC bad = ZERO();                                                                       \
-      for (std::size_t k = i; k < i + 4 * WIDTH; k += WIDTH) {                                \
-        VEC block = LOAD(reinterpret_cast<const VEC*>(data + k));                             \
-        VEC next = LOAD(reinterpret_cast<const VEC*>(data + k + 1));                          \
-        bad = OR(bad, OR(ANDNOT(CMPEQ(next, lf), CMPEQ(block, cr)), CMPEQ(block, ctrlZ)));    \
-      }                                                                                       \
-      if (ANY(bad)) return false;                                                             \
-    }                                                                                         \
-    return IsPlainScalar(data, size, i);                                                      \
-  }
-
 static bool AnySse2(__m128i v) { return _mm_movemask_epi8(v) != 0; }
 __attribute__((target("avx2"))) static bool AnyAvx2(__m256i v) { return !_mm256_testz_si256(v, v); }
-
-ZEVRANTO_IS_PLAIN(IsPlainSse2, , __m128i, 16, _mm_set1_epi8, _mm_loadu_si128, _mm_cmpeq_epi8, _mm_or_si128,
-                  _mm_andnot_si128, _mm_setzero_si128, AnySse2)
-ZEVRANTO_IS_PLAIN(IsPlainAvx2, __attribute__((target("avx2"))), __m256i, 32, _mm256_set1_epi8, _mm256_loadu_si256,
-                  _mm256_cmpeq_epi8, _mm256_or_si256, _mm256_andnot_si256, _mm256_setzero_si256, AnyAvx2)
 
 static const bool kHasAvx2 = __builtin_cpu_supports("avx2");
 
 const char* FindBytes(const char* text, std::size_t size, const char* needle, std::size_t length) {
   return kHasAvx2 ? FindBytesAvx2(text, size, needle, length) : FindBytesSse2(text, size, needle, length);
-}
-
-bool IsPlainBlock(const char* data, std::size_t size) {
-  return kHasAvx2 ? IsPlainAvx2(data, size) : IsPlainSse2(data, size);
 }
 
 #else
@@ -105,52 +71,87 @@ const char* FindBytes(const char* text, std::size_t size, const char* needle, st
   return FindBytesScalar(text, size, needle, length, 0);
 }
 
-bool IsPlainBlock(const char* data, std::size_t size) { return IsPlainScalar(data, size, 0); }
-
 #endif
 
-// One 64-byte chunk whose preceding byte is chunk[-1], bit i for byte i.
-struct ChunkBits {
-  std::uint64_t LineEnds, KeyEnds, MarkerEnds;
-};
+// Where chunk w of the block is read from: in place, or, for the first chunk (whose
+// preceding byte is given) and a short last one, from a copy, so that nothing outside the
+// block is read.
+static const char* ChunkAt(const char* data, std::size_t size, std::size_t w, char before, char (&copy)[65]) {
+  const char* chunk = data + w * 64;
+  if (w > 0 && (w + 1) * 64 <= size) return chunk;
+  std::size_t length = size - w * 64 < 64 ? size - w * 64 : 64;
+  copy[0] = w == 0 ? before : chunk[-1];
+  std::memcpy(copy + 1, chunk, length);
+  std::memset(copy + 1 + length, 0, 64 - length);
+  return copy + 1;
+}
 
-static ChunkBits ChunkScalar(const char* chunk, const char (&keys)[3], char marker) {
-  ChunkBits bits{0, 0, 0};
-  for (std::size_t i = 0; i < 64; ++i) {
-    char c = chunk[i], before = chunk[static_cast<std::ptrdiff_t>(i) - 1];
-    bits.LineEnds |= static_cast<std::uint64_t>(c == '\n') << i;
-    bool equals = c == '=';
-    bits.KeyEnds |= static_cast<std::uint64_t>(equals && (before == keys[0] || before == keys[1] || before == keys[2]))
-                    << i;
-    bits.MarkerEnds |= static_cast<std::uint64_t>(equals && before == marker) << i;
+static BlockSummary IndexScalar(const char* data, std::size_t size, char before, const char (&keys)[3], char marker,
+                                BlockBitmaps bitmaps) {
+  BlockSummary summary{0, true};
+  for (std::size_t w = 0; w < (size + 63) / 64; ++w) {
+    char copy[65];
+    const char* chunk = ChunkAt(data, size, w, before, copy);
+    std::uint64_t lineEnds = 0, keyEnds = 0, markerEnds = 0;
+    for (std::size_t i = 0; i < 64; ++i) {
+      char c = chunk[i], previous = chunk[static_cast<std::ptrdiff_t>(i) - 1];
+      bool equals = c == '=';
+      lineEnds |= static_cast<std::uint64_t>(c == '\n') << i;
+      keyEnds |=
+          static_cast<std::uint64_t>(equals && (previous == keys[0] || previous == keys[1] || previous == keys[2]))
+          << i;
+      markerEnds |= static_cast<std::uint64_t>(equals && previous == marker) << i;
+      if (c == kCtrlZ || (previous == '\r' && c != '\n')) summary.Plain = false;
+    }
+    bitmaps.LineEnds[w] = lineEnds;
+    bitmaps.KeyEnds[w] = keyEnds;
+    bitmaps.MarkerEnds[w] = markerEnds;
+    summary.LineEnds += static_cast<std::size_t>(__builtin_popcountll(lineEnds));
   }
-  return bits;
+  return summary;
 }
 
 #if ZEVRANTO_X86
 
-#define ZEVRANTO_CHUNK(NAME, TARGET, VEC, WIDTH, SET1, LOAD, CMPEQ, AND, OR, MOVEMASK)                               \
-  TARGET static ChunkBits NAME(const char* chunk, const char(&keys)[3], char marker) {                               \
-    const VEC lf = SET1('\n'), equals = SET1('='), a = SET1(keys[0]), b = SET1(keys[1]), c = SET1(keys[2]),          \
-              m = SET1(marker);                                                                                      \
-    ChunkBits bits{0, 0, 0};                                                                                         \
-    for (std::size_t at = 0; at < 64; at += WIDTH) {                                                                 \
-      VEC bytes = LOAD(reinterpret_cast<const VEC*>(chunk + at));                                                    \
-      VEC before = LOAD(reinterpret_cast<const VEC*>(chunk + at - 1));                                               \
-      VEC eq = CMPEQ(bytes, equals);                                                                                 \
-      VEC key = AND(eq, OR(OR(CMPEQ(before, a), CMPEQ(before, b)), CMPEQ(before, c)));                               \
-      bits.LineEnds |= static_cast<std::uint64_t>(static_cast<std::uint32_t>(MOVEMASK(CMPEQ(bytes, lf)))) << at;     \
-      bits.KeyEnds |= static_cast<std::uint64_t>(static_cast<std::uint32_t>(MOVEMASK(key))) << at;                   \
-      bits.MarkerEnds |= static_cast<std::uint64_t>(static_cast<std::uint32_t>(MOVEMASK(AND(eq, CMPEQ(before, m))))) \
-                         << at;                                                                                      \
-    }                                                                                                                \
-    return bits;                                                                                                     \
+// Each vector is compared with its bytes and with the bytes one before them, so that a
+// two-byte pattern needs no shift across vectors; the constants are set up once a block.
+// Irregular bytes (a Ctrl-Z, a byte after a CR that is no LF) are gathered in one vector.
+#define ZEVRANTO_INDEX(NAME, TARGET, VEC, WIDTH, SET1, LOAD, CMPEQ, AND, OR, ANDNOT, MOVEMASK, ZERO, ANY)             \
+  TARGET static BlockSummary NAME(const char* data, std::size_t size, char before, const char(&keys)[3], char marker, \
+                                  BlockBitmaps bitmaps) {                                                             \
+    const VEC lf = SET1('\n'), cr = SET1('\r'), ctrlZ = SET1(kCtrlZ), equals = SET1('='), a = SET1(keys[0]),          \
+              b = SET1(keys[1]), c = SET1(keys[2]), m = SET1(marker);                                                 \
+    VEC irregular = ZERO();                                                                                           \
+    std::size_t lineCount = 0;                                                                                        \
+    for (std::size_t w = 0; w < (size + 63) / 64; ++w) {                                                              \
+      char copy[65];                                                                                                  \
+      const char* chunk = ChunkAt(data, size, w, before, copy);                                                       \
+      std::uint64_t lineEnds = 0, keyEnds = 0, markerEnds = 0;                                                        \
+      for (std::size_t at = 0; at < 64; at += WIDTH) {                                                                \
+        VEC bytes = LOAD(reinterpret_cast<const VEC*>(chunk + at));                                                   \
+        VEC previous = LOAD(reinterpret_cast<const VEC*>(chunk + at - 1));                                            \
+        VEC isLf = CMPEQ(bytes, lf), eq = CMPEQ(bytes, equals);                                                       \
+        VEC key = AND(eq, OR(OR(CMPEQ(previous, a), CMPEQ(previous, b)), CMPEQ(previous, c)));                        \
+        irregular = OR(irregular, OR(CMPEQ(bytes, ctrlZ), ANDNOT(isLf, CMPEQ(previous, cr))));                        \
+        lineEnds |= static_cast<std::uint64_t>(static_cast<std::uint32_t>(MOVEMASK(isLf))) << at;                     \
+        keyEnds |= static_cast<std::uint64_t>(static_cast<std::uint32_t>(MOVEMASK(key))) << at;                       \
+        markerEnds |= static_cast<std::uint64_t>(static_cast<std::uint32_t>(MOVEMASK(AND(eq, CMPEQ(previous, m)))))   \
+                      << at;                                                                                          \
+      }                                                                                                               \
+      bitmaps.LineEnds[w] = lineEnds;                                                                                 \
+      bitmaps.KeyEnds[w] = keyEnds;                                                                                   \
+      bitmaps.MarkerEnds[w] = markerEnds;                                                                             \
+      lineCount += static_cast<std::size_t>(__builtin_popcountll(lineEnds));                                          \
+    }                                                                                                                 \
+    return {lineCount, !ANY(irregular)};                                                                              \
   }
 
-ZEVRANTO_CHUNK(ChunkSse2, , __m128i, 16, _mm_set1_epi8, _mm_loadu_si128, _mm_cmpeq_epi8, _mm_and_si128, _mm_or_si128,
-               _mm_movemask_epi8)
-ZEVRANTO_CHUNK(ChunkAvx2, __attribute__((target("avx2"))), __m256i, 32, _mm256_set1_epi8, _mm256_loadu_si256,
-               _mm256_cmpeq_epi8, _mm256_and_si256, _mm256_or_si256, _mm256_movemask_epi8)
+ZEVRANTO_INDEX(IndexSse2, , __m128i, 16, _mm_set1_epi8, _mm_loadu_si128, _mm_cmpeq_epi8, _mm_and_si128, _mm_or_si128,
+               _mm_andnot_si128, _mm_movemask_epi8, _mm_setzero_si128, AnySse2)
+// Every processor with AVX2 counts bits in one instruction.
+ZEVRANTO_INDEX(IndexAvx2, __attribute__((target("avx2,popcnt"))), __m256i, 32, _mm256_set1_epi8, _mm256_loadu_si256,
+               _mm256_cmpeq_epi8, _mm256_and_si256, _mm256_or_si256, _mm256_andnot_si256, _mm256_movemask_epi8,
+               _mm256_setzero_si256, AnyAvx2)
 
 #endif
 
@@ -162,46 +163,23 @@ bool HasScanKernel(ScanKernel kernel) {
 #endif
 }
 
-template <typename Chunk>
-static void IndexChunks(Chunk chunkBits, const char* data, std::size_t size, char before, BlockBitmaps bitmaps) {
-  std::size_t words = (size + 63) / 64;
-  for (std::size_t w = 0; w < words; ++w) {
-    const char* chunk = data + w * 64;
-    // The first chunk has the byte before it given, the last may be short: both are
-    // scanned from a copy, so that nothing outside the block is read.
-    char copy[65];
-    if (w == 0 || (w + 1) * 64 > size) {
-      std::size_t length = size - w * 64 < 64 ? size - w * 64 : 64;
-      copy[0] = w == 0 ? before : chunk[-1];
-      std::memcpy(copy + 1, chunk, length);
-      std::memset(copy + 1 + length, 0, 64 - length);
-      chunk = copy + 1;
-    }
-    ChunkBits bits = chunkBits(chunk);
-    bitmaps.LineEnds[w] = bits.LineEnds;
-    bitmaps.KeyEnds[w] = bits.KeyEnds;
-    bitmaps.MarkerEnds[w] = bits.MarkerEnds;
-  }
-}
-
-void IndexBlockWith(ScanKernel kernel, const char* data, std::size_t size, char before, const char (&keys)[3],
-                    char marker, BlockBitmaps bitmaps) {
+BlockSummary IndexBlockWith(ScanKernel kernel, const char* data, std::size_t size, char before, const char (&keys)[3],
+                            char marker, BlockBitmaps bitmaps) {
 #if ZEVRANTO_X86
-  if (kernel == ScanKernel::Avx2)
-    return IndexChunks([&](const char* chunk) { return ChunkAvx2(chunk, keys, marker); }, data, size, before, bitmaps);
-  if (kernel == ScanKernel::Sse2)
-    return IndexChunks([&](const char* chunk) { return ChunkSse2(chunk, keys, marker); }, data, size, before, bitmaps);
+  if (kernel == ScanKernel::Avx2) return IndexAvx2(data, size, before, keys, marker, bitmaps);
+  if (kernel == ScanKernel::Sse2) return IndexSse2(data, size, before, keys, marker, bitmaps);
 #endif
   (void)kernel;
-  IndexChunks([&](const char* chunk) { return ChunkScalar(chunk, keys, marker); }, data, size, before, bitmaps);
+  return IndexScalar(data, size, before, keys, marker, bitmaps);
 }
 
-void IndexBlock(const char* data, std::size_t size, char before, const char (&keys)[3], char marker,
-                BlockBitmaps bitmaps) {
+BlockSummary IndexBlock(const char* data, std::size_t size, char before, const char (&keys)[3], char marker,
+                        BlockBitmaps bitmaps) {
 #if ZEVRANTO_X86
-  IndexBlockWith(kHasAvx2 ? ScanKernel::Avx2 : ScanKernel::Sse2, data, size, before, keys, marker, bitmaps);
+  return kHasAvx2 ? IndexAvx2(data, size, before, keys, marker, bitmaps)
+                  : IndexSse2(data, size, before, keys, marker, bitmaps);
 #else
-  IndexBlockWith(ScanKernel::Scalar, data, size, before, keys, marker, bitmaps);
+  return IndexScalar(data, size, before, keys, marker, bitmaps);
 #endif
 }
 

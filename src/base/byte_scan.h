@@ -27,9 +27,6 @@ inline bool Contains(std::string_view text, std::string_view needle) {
   return Find(text, needle) != std::string_view::npos;
 }
 
-// True when the block has no Ctrl-Z and no CR other than one right before an LF.
-bool IsPlainBlock(const char* data, std::size_t size);
-
 // For the (at most 64) bytes from data on: bit i is set when data[i] is "=" and data[i-1]
 // one of the three letters; data[-1] must be readable, and counts for bit 0.
 std::uint64_t KeyEndMask(const char* data, std::size_t size, const char (&letters)[3]);
@@ -42,15 +39,21 @@ struct BlockBitmaps {
   std::uint64_t* MarkerEnds;
 };
 
+// What the index saw besides the bitmaps.
+struct BlockSummary {
+  std::size_t LineEnds;  // the LFs
+  bool Plain;  // no Ctrl-Z, and every CR (the byte before the block's first included) right before an LF
+};
+
 // The bitmaps of data[0, size); before is the byte that precedes data[0]. Each bitmap has
 // room for (size + 63) / 64 words; bits from size on are zero.
-void IndexBlock(const char* data, std::size_t size, char before, const char (&keyLetters)[3], char marker,
-                BlockBitmaps bitmaps);
+BlockSummary IndexBlock(const char* data, std::size_t size, char before, const char (&keyLetters)[3], char marker,
+                        BlockBitmaps bitmaps);
 
 // The same, by a kernel of choice, so that the tests hold each one against the others.
 enum class ScanKernel { Scalar, Sse2, Avx2 };
 bool HasScanKernel(ScanKernel kernel);
-void IndexBlockWith(ScanKernel kernel, const char* data, std::size_t size, char before, const char (&keyLetters)[3],
-                    char marker, BlockBitmaps bitmaps);
+BlockSummary IndexBlockWith(ScanKernel kernel, const char* data, std::size_t size, char before,
+                            const char (&keyLetters)[3], char marker, BlockBitmaps bitmaps);
 
 }  // namespace zevranto

@@ -19,7 +19,7 @@ int LineReader::Open(std::string fileName) {
   if (fd_ >= 0) Close();
   fileName_ = std::move(fileName);
   position_ = filled_ = 0;
-  exhausted_ = stoppedAtCtrlZ_ = plain_ = false;
+  exhausted_ = stoppedAtCtrlZ_ = false;
   lineNumber_ = 0;
   int fd = OpenReadOnly(fileName_);
   if (fd < 0) return -fd;
@@ -50,7 +50,6 @@ bool LineReader::Refill() {
   }
   position_ = 0;
   filled_ = static_cast<std::size_t>(n);
-  plain_ = IsPlainBlock(block_.data(), filled_);
   return true;
 }
 
@@ -60,7 +59,6 @@ bool LineReader::AtEnd() {
   if (position_ == filled_ && !Refill()) return true;
   if (block_[position_] != kCtrlZ) return false;
   stoppedAtCtrlZ_ = true;
-  plain_ = false;
   return true;
 }
 
@@ -88,7 +86,6 @@ std::string_view LineReader::ReadLineBytes() {
       // The Ctrl-Z stays unread, so the text ends there for good.
       length = consumed = static_cast<std::size_t>(static_cast<const char*>(ctrlZ) - begin);
       stoppedAtCtrlZ_ = complete = true;
-      plain_ = false;
     }
     position_ += consumed;
 
@@ -108,7 +105,7 @@ std::string_view LineReader::ReadLineBytes() {
   }
 }
 
-bool LineReader::NextCarefully(std::string_view& line) {
+bool LineReader::Next(std::string_view& line) {
   if (AtEnd()) return false;
   line = ReadLineBytes();
   ++lineNumber_;

@@ -33,34 +33,24 @@ class LineReader {
   // The next line, without its line end and without CRs; false at the end of the text. The
   // view stays valid until the next call. A failed read raises EInOutError naming the file
   // and the line being read.
-  bool Next(std::string_view& line) {
-    if (plain_ && position_ < filled_) {
-      const char* begin = block_.data() + position_;
-      if (const void* lf = std::memchr(begin, '\n', filled_ - position_)) {
-        auto length = static_cast<std::size_t>(static_cast<const char*>(lf) - begin);
-        position_ += length + 1;
-        ++lineNumber_;
-        line = std::string_view(begin, length > 0 && begin[length - 1] == '\r' ? length - 1 : length);
-        return true;
-      }
-    }
-    return NextCarefully(line);
-  }
+  bool Next(std::string_view& line);
 
-  // When the block at the read position is plain, hands over all of its whole lines at
-  // once (each ended by an LF, a CR before it left in) and moves past them; the caller
-  // counts them with SkipLines. False where the careful path must take the next line.
-  bool TakeWholeLines(std::string_view& lines) {
-    if (!plain_ || position_ >= filled_) return false;
+  // The whole lines from the read position to the block's last LF, as they stand (CRs and
+  // Ctrl-Z in them are the caller's to look for), without moving; false where none is left
+  // in the block or the text has ended at a Ctrl-Z. The view stays valid until the next read.
+  bool PeekWholeLines(std::string_view& lines) const {
+    if (stoppedAtCtrlZ_ || position_ >= filled_) return false;
     const char* begin = block_.data() + position_;
     const void* lastLf = ::memrchr(begin, '\n', filled_ - position_);
     if (!lastLf) return false;
-    auto length = static_cast<std::size_t>(static_cast<const char*>(lastLf) - begin) + 1;
-    position_ += length;
-    lines = std::string_view(begin, length);
+    lines = std::string_view(begin, static_cast<std::size_t>(static_cast<const char*>(lastLf) - begin) + 1);
     return true;
   }
-  void SkipLines(std::int64_t count) { lineNumber_ += count; }
+  // Moves past the lines that PeekWholeLines gave, which hold count LFs.
+  void SkipWholeLines(std::string_view lines, std::int64_t count) {
+    position_ += lines.size();
+    lineNumber_ += count;
+  }
 
   // Closes the file; a failed close raises EInOutError.
   void Close();
@@ -70,7 +60,6 @@ class LineReader {
   bool IsOpen() const { return fd_ >= 0; }
 
  private:
-  bool NextCarefully(std::string_view& line);
   bool AtEnd();
   bool Refill();
   std::string_view ReadLineBytes();
@@ -83,8 +72,7 @@ class LineReader {
   std::size_t filled_ = 0;
   bool exhausted_ = false;
   bool stoppedAtCtrlZ_ = false;
-  bool plain_ = false;  // the block holds no Ctrl-Z, and each CR in it precedes an LF
-  std::string gathered_;  // a line that does not lie whole in the block, or had a CR inside
+  std::string gathered_;  // a line that does not lie whole in the block, or has a CR inside
   std::int64_t lineNumber_ = 0;
 };
 

@@ -35,32 +35,42 @@ static void CountRecord(LogPass& pass, Renderer& renderer, std::string_view line
   }
 }
 
-// A run of whole lines from a plain block: only the records are looked at.
+// A line read on its own, from the careful path.
+static void CountLine(LogPass& pass, LineReader& reader, Renderer& renderer, std::string_view line) {
+  ++pass.Statistics.LinesRead;
+  if (!Contains(line, kDisconnectKey)) return;
+  CountRecord(pass, renderer, line, FindCounterKeys(line), reader.FileName(), [&] { return reader.LineNumber(); });
+}
+
+// The whole lines of a block: when they are plain, only the records are looked at;
+// otherwise they go the careful way one by one, as every line that crosses a block's end.
 static void CountWholeLines(LogPass& pass, LineReader& reader, Renderer& renderer, std::string_view lines) {
-  pass.Index.Build(lines);
+  bool plain = pass.Index.Build(lines);
+  auto count = static_cast<std::int64_t>(pass.Index.LineCount());
+  if (!plain) {
+    for (std::string_view line; count > 0 && reader.Next(line); --count) CountLine(pass, reader, renderer, line);
+    return;
+  }
   for (IndexedRecord record; pass.Index.Next(record);) {
     auto lineNumber = [&] {
       return reader.LineNumber() + static_cast<std::int64_t>(pass.Index.LineIndexOf(record)) + 1;
     };
     CountRecord(pass, renderer, record.Line, record.Keys, reader.FileName(), lineNumber);
   }
-  auto count = static_cast<std::int64_t>(pass.Index.LineCount());
   pass.Statistics.LinesRead += count;
-  reader.SkipLines(count);
+  reader.SkipWholeLines(lines, count);
 }
 
 void CountGeneration(LogPass& pass, LineReader& reader, Renderer& renderer) {
   for (;;) {
     std::string_view lines;
-    if (reader.TakeWholeLines(lines)) {
+    if (reader.PeekWholeLines(lines)) {
       CountWholeLines(pass, reader, renderer, lines);
       continue;
     }
     std::string_view line;
     if (!reader.Next(line)) return;
-    ++pass.Statistics.LinesRead;
-    if (!Contains(line, kDisconnectKey)) continue;
-    CountRecord(pass, renderer, line, FindCounterKeys(line), reader.FileName(), [&] { return reader.LineNumber(); });
+    CountLine(pass, reader, renderer, line);
   }
 }
 

@@ -7,27 +7,19 @@ namespace zevranto {
 static_assert(kDisconnectKey.size() == 5 && kDisconnectKey[4] == '=',
               "a record's marker is the \"C=\" that ends its \"DISC=\"; the index finds those");
 
-// Set bits of a word that has few: lines are longer than a word's 64 bytes, so this loop
-// runs about once, faster than a population count that the processor may not have.
-static std::size_t SparseBitCount(std::uint64_t word) {
-  std::size_t count = 0;
-  for (; word != 0; word &= word - 1) ++count;
-  return count;
-}
-
-void RecordIndex::Build(std::string_view lines) {
+bool RecordIndex::Build(std::string_view lines) {
   lines_ = lines;
   std::size_t words = (lines.size() + 63) / 64;
   lineEnds_.resize(words);
   keyEnds_.resize(words);
   markerEnds_.resize(words);
-  IndexBlock(lines.data(), lines.size(), '\n', kCounterKeyLetters, kDisconnectKey[3],
-             {lineEnds_.data(), keyEnds_.data(), markerEnds_.data()});
-  lineCount_ = 0;
-  for (std::uint64_t word : lineEnds_) lineCount_ += SparseBitCount(word);
+  BlockSummary summary = IndexBlock(lines.data(), lines.size(), '\n', kCounterKeyLetters, kDisconnectKey[3],
+                                    {lineEnds_.data(), keyEnds_.data(), markerEnds_.data()});
+  lineCount_ = summary.LineEnds;
   next_ = 0;
-  word_ = 0;
-  pending_ = words > 0 ? markerEnds_[0] : 0;
+  word_ = summary.Plain ? 0 : words;  // a walk of a run that is not plain finds nothing
+  pending_ = words > 0 && summary.Plain ? markerEnds_[0] : 0;
+  return summary.Plain;
 }
 
 // The bits of word w that stand for positions from from to before to.
@@ -81,7 +73,8 @@ std::size_t RecordIndex::LineEndAfter(std::size_t at) const {
 
 std::size_t RecordIndex::LinesBefore(std::size_t position) const {
   std::size_t count = 0;
-  for (std::size_t w = 0; w * 64 < position; ++w) count += SparseBitCount(Window(lineEnds_[w], w, 0, position));
+  for (std::size_t w = 0; w * 64 < position; ++w)
+    count += static_cast<std::size_t>(__builtin_popcountll(Window(lineEnds_[w], w, 0, position)));
   return count;
 }
 

@@ -20,8 +20,9 @@ struct IndexedRecord {
 class RecordIndex {
  public:
   // lines: whole lines, the last one ended by an LF; the view must outlive the walk. The
-  // bitmaps' room is kept from run to run.
-  void Build(std::string_view lines);
+  // bitmaps' room is kept from run to run. False when the run holds a Ctrl-Z or a CR that is
+  // not right before an LF: its lines must then be read one by one (only LineCount holds).
+  bool Build(std::string_view lines);
   // The next line that holds "DISC=", in line order.
   bool Next(IndexedRecord& record);
   std::size_t LineCount() const { return lineCount_; }
