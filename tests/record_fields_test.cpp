@@ -1,5 +1,6 @@
 #include "records/record_fields.h"
 
+#include <random>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -113,6 +114,15 @@ TEST(KeyOf, EqualKeysExactlyForEqualTexts) {
       EXPECT_EQ(KeyOf(a).Month == KeyOf(b).Month, a.Month == b.Month) << a.Month << " ~ " << b.Month;
       EXPECT_EQ(KeyOf(a).Year == KeyOf(b).Year, a.Year == b.Year) << a.Year << " ~ " << b.Year;
     }
+}
+
+TEST(LinePeriodKey, IsTheKeyOfTheLinesPeriodAtEveryLength) {
+  std::mt19937 random(25);
+  for (int round = 0; round < 2000; ++round) {
+    std::string line(random() % 40, ' ');
+    for (char& c : line) c = static_cast<char>(random());
+    EXPECT_TRUE(LinePeriodKey(line) == KeyOf(ReadLinePeriod(line))) << line.size();
+  }
 }
 
 TEST(FieldNumber, RoundsHalvesToEvenAndKeepsIntegersExact) {

@@ -43,20 +43,19 @@ static void EndYear(MonthlyTotals& totals, Renderer& renderer) {
   totals.Year = {};
 }
 
-void RollPeriod(MonthlyTotals& totals, Renderer& renderer, const LinePeriod& period) {
+void RollPeriod(MonthlyTotals& totals, Renderer& renderer, PeriodKey key) {
   if ((totals.Prev.Month >> 32) == 0) return;  // the month text is empty
-  PeriodKey key = KeyOf(period);
   bool newYear = key.Year != totals.Prev.Year;
   if (!newYear && key.Month == totals.Prev.Month) return;
   EndMonth(totals, renderer);
   if (newYear) EndYear(totals, renderer);
 }
 
-void AddLineTotals(MonthlyTotals& totals, const LinePeriod& period, const TrafficTotals& line) {
+void AddLineTotals(MonthlyTotals& totals, PeriodKey period, const TrafficTotals& line) {
   TrafficTotals month = SumOf(totals.Month, line);
   totals.Year = SumOf(totals.Year, line);
   totals.Month = month;
-  totals.Prev = KeyOf(period);
+  totals.Prev = period;
 }
 
 void FinishMonths(MonthlyTotals& totals, Renderer& renderer, const RunStatistics& statistics) {

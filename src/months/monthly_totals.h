@@ -20,10 +20,16 @@ struct MonthlyTotals {
 // the record's counters are read, so that the rows it closes stand before any failure of
 // the record. Raises EInvalidOp when a row's Total leaves the signed 64-bit range; the
 // renderer is not told of that row.
-void RollPeriod(MonthlyTotals& totals, Renderer& renderer, const LinePeriod& period);
+void RollPeriod(MonthlyTotals& totals, Renderer& renderer, PeriodKey period);
+inline void RollPeriod(MonthlyTotals& totals, Renderer& renderer, const LinePeriod& period) {
+  RollPeriod(totals, renderer, KeyOf(period));
+}
 
 // Raises EInvalidOp when a sum leaves the signed 64-bit range; nothing is added then.
-void AddLineTotals(MonthlyTotals& totals, const LinePeriod& period, const TrafficTotals& line);
+void AddLineTotals(MonthlyTotals& totals, PeriodKey period, const TrafficTotals& line);
+inline void AddLineTotals(MonthlyTotals& totals, const LinePeriod& period, const TrafficTotals& line) {
+  AddLineTotals(totals, KeyOf(period), line);
+}
 
 // The last month and year, whether or not any record was counted, then the end.
 void FinishMonths(MonthlyTotals& totals, Renderer& renderer, const RunStatistics& statistics);

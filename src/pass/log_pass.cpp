@@ -7,9 +7,9 @@
 namespace zevranto {
 
 // With --from or --to, a record counts only with a valid date inside the range.
-static bool InRange(const PassSettings& settings, const LinePeriod& period) {
+static bool InRange(const PassSettings& settings, std::string_view line) {
   if (!settings.From && !settings.To) return true;
-  std::optional<int> month = MonthIndex(period);
+  std::optional<int> month = MonthIndex(ReadLinePeriod(line));
   return month && (!settings.From || *month >= *settings.From) && (!settings.To || *month <= *settings.To);
 }
 
@@ -20,8 +20,8 @@ template <typename LineNumber>
 static void CountRecord(LogPass& pass, Renderer& renderer, std::string_view line, const CounterKeys& keys,
                         const std::string& fileName, LineNumber lineNumber) {
   if (!MatchesConnectionFilter(line, pass.Settings.ConnectionFilter)) return;
-  LinePeriod period = ReadLinePeriod(line);
-  if (!InRange(pass.Settings, period)) return;
+  if (!InRange(pass.Settings, line)) return;
+  PeriodKey period = LinePeriodKey(line);
   ++pass.Statistics.LinesProcessed;
   if (!pass.Settings.PerConnection) RollPeriod(pass.Months, renderer, period);
   try {

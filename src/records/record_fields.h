@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -57,6 +58,19 @@ inline std::uint64_t PackedText(std::string_view text) {  // at most four bytes
   return bits | static_cast<std::uint64_t>(text.size()) << 32;
 }
 inline PeriodKey KeyOf(const LinePeriod& period) { return {PackedText(period.Month), PackedText(period.Year)}; }
+
+// KeyOf(ReadLinePeriod(line)), for a line long enough from two loads.
+inline PeriodKey LinePeriodKey(std::string_view line) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  if (line.size() >= 25) {
+    std::uint32_t month, year;
+    std::memcpy(&month, line.data() + 5, 4);
+    std::memcpy(&year, line.data() + 21, 4);
+    return {(month & 0xFFFFFF) | std::uint64_t{3} << 32, year | std::uint64_t{4} << 32};
+  }
+#endif
+  return KeyOf(ReadLinePeriod(line));
+}
 
 // The text back from its packed form, in bytes.
 inline std::string_view UnpackedText(std::uint64_t packed, char (&bytes)[4]) {
