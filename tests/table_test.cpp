@@ -3,14 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "base/failure.h"
-#include "test_support.h"
 
 namespace zevranto {
 namespace {
 
 const DigitGrouping kDefault{NationalSeparators{}};
 
-TEST(WriteTimeColumn, CountsBegunMinutes) {
+TEST(AppendTimeColumn, CountsBegunMinutes) {
   struct Case {
     std::int64_t seconds;
     std::string_view expected;
@@ -30,19 +29,20 @@ TEST(WriteTimeColumn, CountsBegunMinutes) {
       {INT64_MAX - 59, "2562047788015215:30"},
   };
   for (const auto& c : cases) {
-    testing::CapturedOutput captured;
-    WriteTimeColumn(captured.Out, kDefault, c.seconds);
-    EXPECT_EQ(captured.Text(), c.expected) << c.seconds;
+    RowText row;
+    AppendTimeColumn(row, kDefault, c.seconds);
+    EXPECT_EQ(row.View(), c.expected) << c.seconds;
   }
 }
 
-TEST(WriteTimeColumn, SecondsBeyondTheRangeFailBeforeAnythingIsWritten) {
-  testing::CapturedOutput captured;
-  EXPECT_THROW(WriteTimeColumn(captured.Out, kDefault, INT64_MAX - 58), Failure);
-  EXPECT_EQ(captured.Text(), "");
+TEST(AppendTimeColumn, SecondsBeyondTheRangeFailBeforeAnythingIsAppended) {
+  RowText row;
+  row.Text("x");
+  EXPECT_THROW(AppendTimeColumn(row, kDefault, INT64_MAX - 58), Failure);
+  EXPECT_EQ(row.View(), "x");
 }
 
-TEST(WriteField, AlignsRightAndNeverCuts) {
+TEST(RowTextField, AlignsRightAndNeverCuts) {
   struct Case {
     std::int64_t value;
     std::size_t width;
@@ -52,17 +52,30 @@ TEST(WriteField, AlignsRightAndNeverCuts) {
       {7, 1, "7"},      {7, 4, "   7"},        {1234567890, 40, "                              1234567890"},
   };
   for (const auto& c : cases) {
-    testing::CapturedOutput captured;
-    WriteField(captured.Out, kDefault.FormatZeroPadded(c.value, 1), c.width);
-    EXPECT_EQ(captured.Text(), c.expected);
+    RowText row;
+    row.Field(kDefault.FormatZeroPadded(c.value, 1), c.width);
+    EXPECT_EQ(row.View(), c.expected);
   }
 }
 
-TEST(WriteField, CountsAMultiByteSeparatorAsOneColumn) {
-  testing::CapturedOutput captured;
+TEST(RowTextField, CountsAMultiByteSeparatorAsOneColumn) {
+  RowText row;
   DigitGrouping french(NationalSeparators{"\u202F", ","});
-  WriteField(captured.Out, french.FormatGrouped(1234), 7, " ");
-  EXPECT_EQ(captured.Text(), "  1\u202F234 ");
+  row.Field(french.FormatGrouped(1234), 7, " ");
+  EXPECT_EQ(row.View(), "  1\u202F234 ");
+}
+
+// The longest numbers a row can hold, with a separator of four bytes, fit (the sanitizer
+// build would see an overrun).
+TEST(RowTextField, HoldsARowOfTheLongestNumbers) {
+  DigitGrouping wide(NationalSeparators{"\xF0\x9F\x98\x80", ","});
+  RowText row;
+  std::string expected;
+  for (int field = 0; field < 7; ++field) {
+    row.Field(wide.FormatGrouped(INT64_MIN + 1), 16, " ");
+    expected += std::string(wide.FormatGrouped(INT64_MIN + 1).View()) + " ";
+  }
+  EXPECT_EQ(row.View(), expected);
 }
 
 }  // namespace

@@ -14,38 +14,20 @@ constexpr std::string_view kDoubleRule =
 constexpr std::string_view kSingleRule =
     "-------- --------------- -------------- --------------- ------- ------- ------";
 
-// A statement of numbers, put together on the stack: two numbers, their filling and a few
-// bytes more always fit.
-class NumberStatement {
- public:
-  void Field(const NumberText& number, std::size_t width) {
-    for (std::size_t shown = number.Columns(); shown < width; ++shown) bytes_[size_++] = ' ';
-    Text(number.View());
-  }
-  void Text(std::string_view text) {
-    for (char c : text) bytes_[size_++] = c;  // a few bytes, and an empty suffix has no data
-  }
-  std::string_view View() const { return {bytes_, size_}; }
-
- private:
-  char bytes_[2 * (sizeof(NumberText) + 16) + 8];
-  std::size_t size_ = 0;
-};
-
-void WriteField(Output& out, const NumberText& number, std::size_t width, std::string_view suffix) {
-  NumberStatement statement;
-  statement.Field(number, width);
-  statement.Text(suffix.substr(0, 2));
-  out.Write(statement.View());
+void RowText::Field(const NumberText& number, std::size_t width, std::string_view suffix) {
+  for (std::size_t shown = number.Columns(); shown < width; ++shown) bytes_[size_++] = ' ';
+  Text(number.View());
+  Text(suffix.substr(0, 2));
 }
 
-void WriteTimeColumn(Output& out, const DigitGrouping& grouping, std::int64_t seconds) {
+void RowText::Text(std::string_view text) {
+  for (char c : text) bytes_[size_++] = c;  // a few bytes, and an empty text has no data
+}
+
+void AppendTimeColumn(RowText& row, const DigitGrouping& grouping, std::int64_t seconds) {
   std::int64_t minutes = BegunMinutes(seconds);  // truncated toward zero, like the hours
-  NumberStatement statement;
-  statement.Field(grouping.FormatZeroPadded(minutes / 60, 1), 4);
-  statement.Text(":");
-  statement.Field(grouping.FormatZeroPadded(minutes % 60, 2), 0);
-  out.Write(statement.View());
+  row.Field(grouping.FormatZeroPadded(minutes / 60, 1), 4, ":");
+  row.Field(grouping.FormatZeroPadded(minutes % 60, 2), 0);
 }
 
 void TableRenderer::Begin() {
@@ -57,16 +39,20 @@ void TableRenderer::Begin() {
 void TableRenderer::WriteRow(std::string_view label, const TrafficTotals& totals, std::int64_t total,
                              std::int64_t mbyte) {
   out_.Write(label);
-  WriteField(out_, grouping_.FormatGrouped(totals.Received), 16);
-  WriteField(out_, grouping_.FormatGrouped(totals.Sent), 15);
-  WriteField(out_, grouping_.FormatGrouped(total), 16, " ");
-  WriteField(out_, grouping_.FormatGrouped(mbyte), 7, " ");
-  WriteTimeColumn(out_, grouping_, totals.Seconds);
-  NumberStatement errors;
-  errors.Text(" ");
-  errors.Field(grouping_.FormatGrouped(totals.Errors), 6);
-  errors.Text("\r\n");
-  out_.Write(errors.View());
+  RowText row;
+  row.Field(grouping_.FormatGrouped(totals.Received), 16);
+  row.Field(grouping_.FormatGrouped(totals.Sent), 15);
+  row.Field(grouping_.FormatGrouped(total), 16, " ");
+  row.Field(grouping_.FormatGrouped(mbyte), 7, " ");
+  try {
+    AppendTimeColumn(row, grouping_, totals.Seconds);
+  } catch (...) {
+    out_.Write(row.View());  // the columns up to MByte stand before the failure report
+    throw;
+  }
+  row.Text(" ");
+  row.Field(grouping_.FormatGrouped(totals.Errors), 6, "\r\n");
+  out_.Write(row.View());
 }
 
 void TableRenderer::MonthEnded(const PeriodRow& month) {

@@ -34,13 +34,23 @@ class TableRenderer final : public Renderer {
   std::string label_;  // reused, so that a row allocates nothing
 };
 
-// The number right-aligned in width columns (a wider one is written whole), then the
-// suffix (at most two bytes): one write statement.
-void WriteField(Output& out, const NumberText& number, std::size_t width, std::string_view suffix = {});
+// The numbers of a row, put together on the stack and then written as one statement.
+class RowText {
+ public:
+  // The number right-aligned in width columns (a wider one is appended whole), then the
+  // suffix (at most two bytes).
+  void Field(const NumberText& number, std::size_t width, std::string_view suffix = {});
+  void Text(std::string_view text);  // a few bytes
+  std::string_view View() const { return {bytes_, size_}; }
 
-// The Time column as one statement: the begun minutes as hours, right-aligned in four
-// columns, ":" and two-digit minutes. Raises EInvalidOp when seconds + 59 leaves the signed
-// 64-bit range.
-void WriteTimeColumn(Output& out, const DigitGrouping& grouping, std::int64_t seconds);
+ private:
+  char bytes_[8 * (sizeof(NumberText) + 16)];  // a row's seven numbers, their filling, a few bytes more
+  std::size_t size_ = 0;
+};
+
+// The Time column: the begun minutes as hours, right-aligned in four columns, ":" and
+// two-digit minutes. Raises EInvalidOp when seconds + 59 leaves the signed 64-bit range,
+// before anything is appended.
+void AppendTimeColumn(RowText& row, const DigitGrouping& grouping, std::int64_t seconds);
 
 }  // namespace zevranto
