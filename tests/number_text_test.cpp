@@ -61,6 +61,11 @@ TEST(FormatGrouped, AgreesWithTheStandardDigitsOnRandomIntegers) {
       grouped += digits[i];
     }
     EXPECT_EQ(german.FormatGrouped(value).View(), grouped);
+    std::string narrow = grouped;  // the same with a separator of three bytes, one column
+    for (std::size_t at = 0; (at = narrow.find('.', at)) != std::string::npos; at += 3) narrow.replace(at, 1, "\u202F");
+    NumberText french = DigitGrouping(NationalSeparators{"\u202F", ","}).FormatGrouped(value);
+    EXPECT_EQ(french.View(), narrow);
+    EXPECT_EQ(french.Columns(), grouped.size());
     std::size_t width = random() % 25;
     std::string padded = std::string(width > digits.size() ? width - digits.size() : 0, '0') + digits;
     EXPECT_EQ(german.FormatZeroPadded(value, width).View(), (value < 0 ? "-" : "") + padded);

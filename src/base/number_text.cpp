@@ -5,7 +5,26 @@
 namespace zevranto {
 
 DigitGrouping::DigitGrouping(const NationalSeparators& separators)
-    : thousands_(separators.ThousandsChar.substr(0, 4)), decimal_(separators.DecimalChar.substr(0, 4)) {}
+    : thousands_(separators.ThousandsChar.substr(0, 4)), decimal_(separators.DecimalChar.substr(0, 4)) {
+  thousandsSize_ = thousands_.size();
+  thousands_.copy(thousandsRight_ + 4 - thousandsSize_, thousandsSize_);
+}
+
+static constexpr struct DigitPairs {
+  char Bytes[200];
+  constexpr DigitPairs() : Bytes() {
+    for (int i = 0; i < 100; ++i) {
+      Bytes[2 * i] = static_cast<char>('0' + i / 10);
+      Bytes[2 * i + 1] = static_cast<char>('0' + i % 10);
+    }
+  }
+} kDigitPairs;
+
+void NumberText::PrependPair(unsigned pair) {
+  begin_ -= 2;
+  std::memcpy(bytes_ + begin_, kDigitPairs.Bytes + 2 * pair, 2);
+  columns_ += 2;
+}
 
 constexpr std::uint64_t kGeneralFormFrom = 1000000000000000000;  // 10^18
 
@@ -56,11 +75,20 @@ NumberText DigitGrouping::FormatGrouped(std::int64_t value) const {
   std::uint64_t magnitude = Magnitude(value);
   if (magnitude >= kGeneralFormFrom) return GeneralForm(value);
   NumberText text;
-  for (int digits = 0;; ++digits) {
-    if (digits > 0 && digits % 3 == 0) text.Prepend(thousands_, 1);
-    text.Prepend(static_cast<char>('0' + magnitude % 10));
-    magnitude /= 10;
-    if (magnitude == 0) break;
+  for (; magnitude >= 1000; magnitude /= 1000) {  // a group of three at a time
+    auto group = static_cast<unsigned>(magnitude % 1000);
+    text.PrependPair(group % 100);
+    text.Prepend(static_cast<char>('0' + group / 100));
+    text.PrependSeparator(thousandsRight_, thousandsSize_);
+  }
+  auto leading = static_cast<unsigned>(magnitude);  // one to three digits
+  if (leading >= 100) {
+    text.PrependPair(leading % 100);
+    text.Prepend(static_cast<char>('0' + leading / 100));
+  } else if (leading >= 10) {
+    text.PrependPair(leading);
+  } else {
+    text.Prepend(static_cast<char>('0' + leading));
   }
   if (value < 0) text.Prepend('-');
   return text;

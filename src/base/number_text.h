@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -33,6 +34,15 @@ class NumberText {
     for (std::size_t i = text.size(); i-- > 0;) bytes_[--begin_] = text[i];
     columns_ += columns;
   }
+  // Two digits, 00 to 99, from a table of the pairs.
+  void PrependPair(unsigned pair);
+  // A separator of one column, kept right-aligned in four bytes: the whole word is written
+  // and only its last size bytes kept, which leaves the text to the left undisturbed.
+  void PrependSeparator(const char (&right)[4], std::size_t size) {
+    std::memcpy(bytes_ + begin_ - 4, right, 4);
+    begin_ -= size;
+    ++columns_;
+  }
   char bytes_[64];
   std::size_t begin_ = sizeof bytes_;
   std::size_t columns_ = 0;
@@ -53,6 +63,8 @@ class DigitGrouping {
   NumberText GeneralForm(std::int64_t value) const;
   std::string thousands_;
   std::string decimal_;
+  char thousandsRight_[4] = {};  // thousands_, right-aligned
+  std::size_t thousandsSize_ = 0;
 };
 
 }  // namespace zevranto
