@@ -9,7 +9,7 @@ namespace {
 
 const DigitGrouping kDefault{NationalSeparators{}};
 
-TEST(AppendTimeColumn, CountsBegunMinutes) {
+TEST(PrependTimeColumn, CountsBegunMinutes) {
   struct Case {
     std::int64_t seconds;
     std::string_view expected;
@@ -30,15 +30,15 @@ TEST(AppendTimeColumn, CountsBegunMinutes) {
   };
   for (const auto& c : cases) {
     RowText row;
-    AppendTimeColumn(row, kDefault, c.seconds);
+    PrependTimeColumn(row, kDefault, c.seconds);
     EXPECT_EQ(row.View(), c.expected) << c.seconds;
   }
 }
 
-TEST(AppendTimeColumn, SecondsBeyondTheRangeFailBeforeAnythingIsAppended) {
+TEST(PrependTimeColumn, SecondsBeyondTheRangeFailBeforeAnythingIsPut) {
   RowText row;
-  row.Text("x");
-  EXPECT_THROW(AppendTimeColumn(row, kDefault, INT64_MAX - 58), Failure);
+  row.Prepend("x");
+  EXPECT_THROW(PrependTimeColumn(row, kDefault, INT64_MAX - 58), Failure);
   EXPECT_EQ(row.View(), "x");
 }
 
@@ -53,7 +53,7 @@ TEST(RowTextField, AlignsRightAndNeverCuts) {
   };
   for (const auto& c : cases) {
     RowText row;
-    row.Field(kDefault.FormatZeroPadded(c.value, 1), c.width);
+    row.PrependField(kDefault.FormatZeroPadded(c.value, 1), c.width);
     EXPECT_EQ(row.View(), c.expected);
   }
 }
@@ -61,7 +61,8 @@ TEST(RowTextField, AlignsRightAndNeverCuts) {
 TEST(RowTextField, CountsAMultiByteSeparatorAsOneColumn) {
   RowText row;
   DigitGrouping french(NationalSeparators{"\u202F", ","});
-  row.Field(french.FormatGrouped(1234), 7, " ");
+  row.Prepend(" ");
+  row.PrependField(french.FormatGrouped(1234), 7);
   EXPECT_EQ(row.View(), "  1\u202F234 ");
 }
 
@@ -72,8 +73,9 @@ TEST(RowTextField, HoldsARowOfTheLongestNumbers) {
   RowText row;
   std::string expected;
   for (int field = 0; field < 7; ++field) {
-    row.Field(wide.FormatGrouped(INT64_MIN + 1), 16, " ");
-    expected += std::string(wide.FormatGrouped(INT64_MIN + 1).View()) + " ";
+    row.Prepend(" ");
+    row.PrependField(wide.FormatGrouped(-999999999999999999), 16);
+    expected += std::string(wide.FormatGrouped(-999999999999999999).View()) + " ";
   }
   EXPECT_EQ(row.View(), expected);
 }

@@ -20,10 +20,10 @@ static constexpr struct DigitPairs {
   }
 } kDigitPairs;
 
-void NumberText::PrependPair(unsigned pair) {
-  begin_ -= 2;
-  std::memcpy(bytes_ + begin_, kDigitPairs.Bytes + 2 * pair, 2);
-  columns_ += 2;
+// Two digits, 00 to 99, before at.
+static char* PutPair(char* at, unsigned pair) {
+  std::memcpy(at - 2, kDigitPairs.Bytes + 2 * pair, 2);
+  return at - 2;
 }
 
 constexpr std::uint64_t kGeneralFormFrom = 1000000000000000000;  // 10^18
@@ -45,7 +45,7 @@ static std::size_t DecimalDigits(std::uint64_t magnitude, char (&digits)[20]) {
 }
 
 // 15 significant digits of the exact value, halves away from zero, and a power of ten.
-NumberText DigitGrouping::GeneralForm(std::int64_t value) const {
+void DigitGrouping::GeneralForm(std::int64_t value, NumberText& text) const {
   char digits[20];
   std::size_t count = DecimalDigits(Magnitude(value), digits);
   int exponent = static_cast<int>(count) - 1;
@@ -59,7 +59,6 @@ NumberText DigitGrouping::GeneralForm(std::int64_t value) const {
   count = DecimalDigits(significant, digits);
   while (count > 1 && digits[count - 1] == '0') --count;
 
-  NumberText text;
   char power[3] = {'E', static_cast<char>('0' + exponent / 10), static_cast<char>('0' + exponent % 10)};
   text.Prepend({power, 3}, 3);
   if (count > 1) {
@@ -68,44 +67,64 @@ NumberText DigitGrouping::GeneralForm(std::int64_t value) const {
   }
   text.Prepend(digits[0]);
   if (value < 0) text.Prepend('-');
-  return text;
 }
 
 NumberText DigitGrouping::FormatGrouped(std::int64_t value) const {
   std::uint64_t magnitude = Magnitude(value);
-  if (magnitude >= kGeneralFormFrom) return GeneralForm(value);
-  NumberText text;
+  NumberText text;  // the only object returned, so that it is built in place
+  if (magnitude >= kGeneralFormFrom) {
+    GeneralForm(value, text);
+    return text;
+  }
+  char* at = text.bytes_ + sizeof text.bytes_;
+  std::size_t columns = 0;
   for (; magnitude >= 1000; magnitude /= 1000) {  // a group of three at a time
     auto group = static_cast<unsigned>(magnitude % 1000);
-    text.PrependPair(group % 100);
-    text.Prepend(static_cast<char>('0' + group / 100));
-    text.PrependSeparator(thousandsRight_, thousandsSize_);
+    at = PutPair(at, group % 100);
+    *--at = static_cast<char>('0' + group / 100);
+    // The separator's whole word is written, only its last bytes kept: the room to the
+    // left is free.
+    std::memcpy(at - 4, thousandsRight_, 4);
+    at -= thousandsSize_;
+    columns += 4;
   }
   auto leading = static_cast<unsigned>(magnitude);  // one to three digits
   if (leading >= 100) {
-    text.PrependPair(leading % 100);
-    text.Prepend(static_cast<char>('0' + leading / 100));
+    at = PutPair(at, leading % 100);
+    *--at = static_cast<char>('0' + leading / 100);
+    columns += 3;
   } else if (leading >= 10) {
-    text.PrependPair(leading);
+    at = PutPair(at, leading);
+    columns += 2;
   } else {
-    text.Prepend(static_cast<char>('0' + leading));
+    *--at = static_cast<char>('0' + leading);
+    columns += 1;
   }
-  if (value < 0) text.Prepend('-');
+  if (value < 0) {
+    *--at = '-';
+    ++columns;
+  }
+  text.Finish(at, columns);
   return text;
 }
 
 NumberText DigitGrouping::FormatZeroPadded(std::int64_t value, std::size_t minimumDigits) const {
   std::uint64_t magnitude = Magnitude(value);
-  if (magnitude >= kGeneralFormFrom) return GeneralForm(value);
-  NumberText text;
+  NumberText text;  // the only object returned, so that it is built in place
+  if (magnitude >= kGeneralFormFrom) {
+    GeneralForm(value, text);
+    return text;
+  }
+  char* at = text.bytes_ + sizeof text.bytes_;
   std::size_t digits = 0;
-  do {
-    text.Prepend(static_cast<char>('0' + magnitude % 10));
-    magnitude /= 10;
+  for (; magnitude >= 10; magnitude /= 100, digits += 2) at = PutPair(at, static_cast<unsigned>(magnitude % 100));
+  if (magnitude > 0 || digits == 0) {
+    *--at = static_cast<char>('0' + magnitude);
     ++digits;
-  } while (magnitude != 0);
-  for (; digits < minimumDigits && digits < kMaxDigits; ++digits) text.Prepend('0');
-  if (value < 0) text.Prepend('-');
+  }
+  for (; digits < minimumDigits && digits < kMaxDigits; ++digits) *--at = '0';
+  if (value < 0) *--at = '-';
+  text.Finish(at, digits + (value < 0));
   return text;
 }
 

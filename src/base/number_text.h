@@ -23,6 +23,15 @@ class NumberText {
   std::string_view View() const { return {bytes_ + begin_, sizeof bytes_ - begin_}; }
   std::size_t Columns() const { return columns_; }
 
+  // Copies the text so that it ends right before end, by a copy of fixed size where the text
+  // is short: up to kCopyRoom bytes before end may be written.
+  static constexpr std::size_t kCopyRoom = 32;
+  void CopyEndingAt(char* end) const {
+    std::size_t size = sizeof bytes_ - begin_;
+    if (size <= kCopyRoom) std::memcpy(end - kCopyRoom, bytes_ + sizeof bytes_ - kCopyRoom, kCopyRoom);
+    else std::memcpy(end - size, bytes_ + begin_, size);
+  }
+
  private:
   friend class DigitGrouping;
   // Numbers are written from their last digit on, so the text grows to the left.
@@ -34,14 +43,11 @@ class NumberText {
     for (std::size_t i = text.size(); i-- > 0;) bytes_[--begin_] = text[i];
     columns_ += columns;
   }
-  // Two digits, 00 to 99, from a table of the pairs.
-  void PrependPair(unsigned pair);
-  // A separator of one column, kept right-aligned in four bytes: the whole word is written
-  // and only its last size bytes kept, which leaves the text to the left undisturbed.
-  void PrependSeparator(const char (&right)[4], std::size_t size) {
-    std::memcpy(bytes_ + begin_ - 4, right, 4);
-    begin_ -= size;
-    ++columns_;
+  // Ends a text written by hand from the end of bytes_ to at, of that many columns; the
+  // formatting keeps its cursor in a local, which a store of a byte cannot alias.
+  void Finish(const char* at, std::size_t columns) {
+    begin_ = static_cast<std::size_t>(at - bytes_);
+    columns_ = columns;
   }
   char bytes_[64];
   std::size_t begin_ = sizeof bytes_;
@@ -60,7 +66,7 @@ class DigitGrouping {
   NumberText FormatZeroPadded(std::int64_t value, std::size_t digits) const;
 
  private:
-  NumberText GeneralForm(std::int64_t value) const;
+  void GeneralForm(std::int64_t value, NumberText& text) const;  // into an empty text
   std::string thousands_;
   std::string decimal_;
   char thousandsRight_[4] = {};  // thousands_, right-aligned

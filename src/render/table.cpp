@@ -14,20 +14,26 @@ constexpr std::string_view kDoubleRule =
 constexpr std::string_view kSingleRule =
     "-------- --------------- -------------- --------------- ------- ------- ------";
 
-void RowText::Field(const NumberText& number, std::size_t width, std::string_view suffix) {
-  for (std::size_t shown = number.Columns(); shown < width; ++shown) bytes_[size_++] = ' ';
-  Text(number.View());
-  Text(suffix.substr(0, 2));
+void RowText::PrependField(const NumberText& number, std::size_t width) {
+  number.CopyEndingAt(bytes_ + begin_);
+  begin_ -= number.View().size();
+  if (number.Columns() >= width) return;
+  std::size_t filling = width - number.Columns();
+  if (filling <= kFillRoom) std::memset(bytes_ + begin_ - kFillRoom, ' ', kFillRoom);
+  else std::memset(bytes_ + begin_ - filling, ' ', filling);
+  begin_ -= filling;
 }
 
-void RowText::Text(std::string_view text) {
-  for (char c : text) bytes_[size_++] = c;  // a few bytes, and an empty text has no data
+void RowText::Prepend(std::string_view text) {
+  begin_ -= text.size();
+  for (std::size_t i = 0; i < text.size(); ++i) bytes_[begin_ + i] = text[i];  // an empty text has no data
 }
 
-void AppendTimeColumn(RowText& row, const DigitGrouping& grouping, std::int64_t seconds) {
+void PrependTimeColumn(RowText& row, const DigitGrouping& grouping, std::int64_t seconds) {
   std::int64_t minutes = BegunMinutes(seconds);  // truncated toward zero, like the hours
-  row.Field(grouping.FormatZeroPadded(minutes / 60, 1), 4, ":");
-  row.Field(grouping.FormatZeroPadded(minutes % 60, 2), 0);
+  row.PrependField(grouping.FormatZeroPadded(minutes % 60, 2), 0);
+  row.Prepend(":");
+  row.PrependField(grouping.FormatZeroPadded(minutes / 60, 1), 4);
 }
 
 void TableRenderer::Begin() {
@@ -36,22 +42,33 @@ void TableRenderer::Begin() {
   out_.WriteLine(kDoubleRule);
 }
 
+// Rx to MByte, before the text.
+static void PrependTraffic(RowText& row, const DigitGrouping& grouping, const TrafficTotals& totals, std::int64_t total,
+                           std::int64_t mbyte) {
+  row.Prepend(" ");
+  row.PrependField(grouping.FormatGrouped(mbyte), 7);
+  row.Prepend(" ");
+  row.PrependField(grouping.FormatGrouped(total), 16);
+  row.PrependField(grouping.FormatGrouped(totals.Sent), 15);
+  row.PrependField(grouping.FormatGrouped(totals.Received), 16);
+}
+
 void TableRenderer::WriteRow(std::string_view label, const TrafficTotals& totals, std::int64_t total,
                              std::int64_t mbyte) {
   out_.Write(label);
   RowText row;
-  row.Field(grouping_.FormatGrouped(totals.Received), 16);
-  row.Field(grouping_.FormatGrouped(totals.Sent), 15);
-  row.Field(grouping_.FormatGrouped(total), 16, " ");
-  row.Field(grouping_.FormatGrouped(mbyte), 7, " ");
+  row.Prepend("\r\n");
+  row.PrependField(grouping_.FormatGrouped(totals.Errors), 6);
+  row.Prepend(" ");
   try {
-    AppendTimeColumn(row, grouping_, totals.Seconds);
+    PrependTimeColumn(row, grouping_, totals.Seconds);
   } catch (...) {
-    out_.Write(row.View());  // the columns up to MByte stand before the failure report
+    RowText traffic;  // the columns up to MByte stand before the failure report
+    PrependTraffic(traffic, grouping_, totals, total, mbyte);
+    out_.Write(traffic.View());
     throw;
   }
-  row.Text(" ");
-  row.Field(grouping_.FormatGrouped(totals.Errors), 6, "\r\n");
+  PrependTraffic(row, grouping_, totals, total, mbyte);
   out_.Write(row.View());
 }
 

@@ -34,23 +34,27 @@ class TableRenderer final : public Renderer {
   std::string label_;  // reused, so that a row allocates nothing
 };
 
-// The numbers of a row, put together on the stack and then written as one statement.
+// The numbers of a row, put together on the stack from its end on, and then written as one
+// statement: the room left of the text is free, so a number or its filling is put there by
+// a copy of fixed size.
 class RowText {
  public:
-  // The number right-aligned in width columns (a wider one is appended whole), then the
-  // suffix (at most two bytes).
-  void Field(const NumberText& number, std::size_t width, std::string_view suffix = {});
-  void Text(std::string_view text);  // a few bytes
-  std::string_view View() const { return {bytes_, size_}; }
+  // The number right-aligned in width columns (a wider one is put whole), before the text.
+  void PrependField(const NumberText& number, std::size_t width);
+  void Prepend(std::string_view text);  // a few bytes
+  std::string_view View() const { return {bytes_ + begin_, sizeof bytes_ - begin_}; }
 
  private:
-  char bytes_[8 * (sizeof(NumberText) + 16)];  // a row's seven numbers, their filling, a few bytes more
-  std::size_t size_ = 0;
+  static constexpr std::size_t kFillRoom = 16;  // the widest column
+  // A row's seven numbers, their filling and a few bytes more, and the room that a copy
+  // may write before the text.
+  char bytes_[8 * (sizeof(NumberText) + kFillRoom) + NumberText::kCopyRoom];
+  std::size_t begin_ = sizeof bytes_;
 };
 
-// The Time column: the begun minutes as hours, right-aligned in four columns, ":" and
-// two-digit minutes. Raises EInvalidOp when seconds + 59 leaves the signed 64-bit range,
-// before anything is appended.
-void AppendTimeColumn(RowText& row, const DigitGrouping& grouping, std::int64_t seconds);
+// The Time column before the text: the begun minutes as hours, right-aligned in four
+// columns, ":" and two-digit minutes. Raises EInvalidOp when seconds + 59 leaves the signed
+// 64-bit range, before anything is put.
+void PrependTimeColumn(RowText& row, const DigitGrouping& grouping, std::int64_t seconds);
 
 }  // namespace zevranto
