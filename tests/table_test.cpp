@@ -42,7 +42,7 @@ TEST(PrependTimeColumn, SecondsBeyondTheRangeFailBeforeAnythingIsPut) {
   EXPECT_EQ(row.View(), "x");
 }
 
-TEST(RowTextField, AlignsRightAndNeverCuts) {
+TEST(RowText, AlignsRightAndNeverCuts) {
   struct Case {
     std::int64_t value;
     std::size_t width;
@@ -53,29 +53,37 @@ TEST(RowTextField, AlignsRightAndNeverCuts) {
   };
   for (const auto& c : cases) {
     RowText row;
-    row.PrependField(kDefault.FormatZeroPadded(c.value, 1), c.width);
+    row.PrependZeroPadded(kDefault, c.value, 1, c.width);
     EXPECT_EQ(row.View(), c.expected);
   }
 }
 
-TEST(RowTextField, CountsAMultiByteSeparatorAsOneColumn) {
+TEST(RowText, CountsAMultiByteSeparatorAsOneColumn) {
   RowText row;
   DigitGrouping french(NationalSeparators{"\u202F", ","});
   row.Prepend(" ");
-  row.PrependField(french.FormatGrouped(1234), 7);
+  row.PrependGrouped(french, 1234, 7);
   EXPECT_EQ(row.View(), "  1\u202F234 ");
 }
 
 // The longest numbers a row can hold, with a separator of four bytes, fit (the sanitizer
 // build would see an overrun).
-TEST(RowTextField, HoldsARowOfTheLongestNumbers) {
+TEST(RowText, HoldsARowOfTheLongestNumbers) {
   DigitGrouping wide(NationalSeparators{"\xF0\x9F\x98\x80", ","});
   RowText row;
   std::string expected;
   for (int field = 0; field < 7; ++field) {
     row.Prepend(" ");
-    row.PrependField(wide.FormatGrouped(-999999999999999999), 16);
-    expected += std::string(wide.FormatGrouped(-999999999999999999).View()) + " ";
+    if (field % 3 == 0) {
+      row.PrependGrouped(wide, -999999999999999999, 16);
+      expected.insert(0, std::string(wide.FormatGrouped(-999999999999999999).View()) + " ");
+    } else if (field % 3 == 1) {
+      row.PrependGrouped(wide, INT64_MIN, 16);  // the general form
+      expected.insert(0, std::string(wide.FormatGrouped(INT64_MIN).View()) + " ");
+    } else {
+      row.PrependZeroPadded(wide, -5, DigitGrouping::kMaxDigits, 16);
+      expected.insert(0, "-" + std::string(DigitGrouping::kMaxDigits - 1, '0') + "5 ");
+    }
   }
   EXPECT_EQ(row.View(), expected);
 }

@@ -69,15 +69,20 @@ void DigitGrouping::GeneralForm(std::int64_t value, NumberText& text) const {
   if (value < 0) text.Prepend('-');
 }
 
-NumberText DigitGrouping::FormatGrouped(std::int64_t value) const {
+// The general form, copied so that it ends at end.
+char* DigitGrouping::PutGeneralForm(char* end, std::int64_t value, std::size_t& columns) const {
+  NumberText text;
+  GeneralForm(value, text);
+  columns = text.Columns();
+  std::string_view bytes = text.View();
+  return static_cast<char*>(std::memcpy(end - bytes.size(), bytes.data(), bytes.size()));
+}
+
+char* DigitGrouping::PutGrouped(char* end, std::int64_t value, std::size_t& columns) const {
   std::uint64_t magnitude = Magnitude(value);
-  NumberText text;  // the only object returned, so that it is built in place
-  if (magnitude >= kGeneralFormFrom) {
-    GeneralForm(value, text);
-    return text;
-  }
-  char* at = text.bytes_ + sizeof text.bytes_;
-  std::size_t columns = 0;
+  if (magnitude >= kGeneralFormFrom) return PutGeneralForm(end, value, columns);
+  char* at = end;
+  columns = 0;
   for (; magnitude >= 1000; magnitude /= 1000) {  // a group of three at a time
     auto group = static_cast<unsigned>(magnitude % 1000);
     at = PutPair(at, group % 100);
@@ -104,18 +109,14 @@ NumberText DigitGrouping::FormatGrouped(std::int64_t value) const {
     *--at = '-';
     ++columns;
   }
-  text.Finish(at, columns);
-  return text;
+  return at;
 }
 
-NumberText DigitGrouping::FormatZeroPadded(std::int64_t value, std::size_t minimumDigits) const {
+char* DigitGrouping::PutZeroPadded(char* end, std::int64_t value, std::size_t minimumDigits,
+                                   std::size_t& columns) const {
   std::uint64_t magnitude = Magnitude(value);
-  NumberText text;  // the only object returned, so that it is built in place
-  if (magnitude >= kGeneralFormFrom) {
-    GeneralForm(value, text);
-    return text;
-  }
-  char* at = text.bytes_ + sizeof text.bytes_;
+  if (magnitude >= kGeneralFormFrom) return PutGeneralForm(end, value, columns);
+  char* at = end;
   std::size_t digits = 0;
   for (; magnitude >= 10; magnitude /= 100, digits += 2) at = PutPair(at, static_cast<unsigned>(magnitude % 100));
   if (magnitude > 0 || digits == 0) {
@@ -124,7 +125,23 @@ NumberText DigitGrouping::FormatZeroPadded(std::int64_t value, std::size_t minim
   }
   for (; digits < minimumDigits && digits < kMaxDigits; ++digits) *--at = '0';
   if (value < 0) *--at = '-';
-  text.Finish(at, digits + (value < 0));
+  columns = digits + (value < 0);
+  return at;
+}
+
+NumberText DigitGrouping::FormatGrouped(std::int64_t value) const {
+  NumberText text;  // the only object returned, so that it is built in place
+  std::size_t columns = 0;
+  char* begin = PutGrouped(text.bytes_ + sizeof text.bytes_, value, columns);
+  text.Finish(begin, columns);
+  return text;
+}
+
+NumberText DigitGrouping::FormatZeroPadded(std::int64_t value, std::size_t minimumDigits) const {
+  NumberText text;
+  std::size_t columns = 0;
+  char* begin = PutZeroPadded(text.bytes_ + sizeof text.bytes_, value, minimumDigits, columns);
+  text.Finish(begin, columns);
   return text;
 }
 

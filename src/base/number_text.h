@@ -16,21 +16,16 @@ struct NationalSeparators {
   std::string DecimalChar = ".";
 };
 
+// The bytes a formatted number may take, and the room it is written into: at most 40
+// digits and a sign, or 18 digits with five separators of up to four bytes.
+constexpr std::size_t kNumberRoom = 64;
+
 // A formatted number, held without allocation. Columns counts each separator as one, so
 // that a multi-byte separator still takes one column.
 class NumberText {
  public:
   std::string_view View() const { return {bytes_ + begin_, sizeof bytes_ - begin_}; }
   std::size_t Columns() const { return columns_; }
-
-  // Copies the text so that it ends right before end, by a copy of fixed size where the text
-  // is short: up to kCopyRoom bytes before end may be written.
-  static constexpr std::size_t kCopyRoom = 32;
-  void CopyEndingAt(char* end) const {
-    std::size_t size = sizeof bytes_ - begin_;
-    if (size <= kCopyRoom) std::memcpy(end - kCopyRoom, bytes_ + sizeof bytes_ - kCopyRoom, kCopyRoom);
-    else std::memcpy(end - size, bytes_ + begin_, size);
-  }
 
  private:
   friend class DigitGrouping;
@@ -49,7 +44,7 @@ class NumberText {
     begin_ = static_cast<std::size_t>(at - bytes_);
     columns_ = columns;
   }
-  char bytes_[64];
+  char bytes_[kNumberRoom];
   std::size_t begin_ = sizeof bytes_;
   std::size_t columns_ = 0;
 };
@@ -65,7 +60,14 @@ class DigitGrouping {
   // 05 for 5 with two digits: at least that many digits (up to kMaxDigits), no separators.
   NumberText FormatZeroPadded(std::int64_t value, std::size_t digits) const;
 
+  // The same, written backwards from end into kRoom free bytes before it, for a writer that
+  // puts its text together from the end: returns where the number begins, and its columns.
+  static constexpr std::size_t kRoom = kNumberRoom;
+  char* PutGrouped(char* end, std::int64_t value, std::size_t& columns) const;
+  char* PutZeroPadded(char* end, std::int64_t value, std::size_t digits, std::size_t& columns) const;
+
  private:
+  char* PutGeneralForm(char* end, std::int64_t value, std::size_t& columns) const;
   void GeneralForm(std::int64_t value, NumberText& text) const;  // into an empty text
   std::string thousands_;
   std::string decimal_;

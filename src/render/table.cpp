@@ -14,14 +14,25 @@ constexpr std::string_view kDoubleRule =
 constexpr std::string_view kSingleRule =
     "-------- --------------- -------------- --------------- ------- ------- ------";
 
-void RowText::PrependField(const NumberText& number, std::size_t width) {
-  number.CopyEndingAt(bytes_ + begin_);
-  begin_ -= number.View().size();
-  if (number.Columns() >= width) return;
-  std::size_t filling = width - number.Columns();
+void RowText::Fill(std::size_t columns, std::size_t width) {
+  if (columns >= width) return;
+  std::size_t filling = width - columns;
   if (filling <= kFillRoom) std::memset(bytes_ + begin_ - kFillRoom, ' ', kFillRoom);
   else std::memset(bytes_ + begin_ - filling, ' ', filling);
   begin_ -= filling;
+}
+
+void RowText::PrependGrouped(const DigitGrouping& grouping, std::int64_t value, std::size_t width) {
+  std::size_t columns = 0;
+  begin_ = static_cast<std::size_t>(grouping.PutGrouped(bytes_ + begin_, value, columns) - bytes_);
+  Fill(columns, width);
+}
+
+void RowText::PrependZeroPadded(const DigitGrouping& grouping, std::int64_t value, std::size_t digits,
+                                std::size_t width) {
+  std::size_t columns = 0;
+  begin_ = static_cast<std::size_t>(grouping.PutZeroPadded(bytes_ + begin_, value, digits, columns) - bytes_);
+  Fill(columns, width);
 }
 
 void RowText::Prepend(std::string_view text) {
@@ -31,9 +42,9 @@ void RowText::Prepend(std::string_view text) {
 
 void PrependTimeColumn(RowText& row, const DigitGrouping& grouping, std::int64_t seconds) {
   std::int64_t minutes = BegunMinutes(seconds);  // truncated toward zero, like the hours
-  row.PrependField(grouping.FormatZeroPadded(minutes % 60, 2), 0);
+  row.PrependZeroPadded(grouping, minutes % 60, 2, 0);
   row.Prepend(":");
-  row.PrependField(grouping.FormatZeroPadded(minutes / 60, 1), 4);
+  row.PrependZeroPadded(grouping, minutes / 60, 1, 4);
 }
 
 void TableRenderer::Begin() {
@@ -46,11 +57,11 @@ void TableRenderer::Begin() {
 static void PrependTraffic(RowText& row, const DigitGrouping& grouping, const TrafficTotals& totals, std::int64_t total,
                            std::int64_t mbyte) {
   row.Prepend(" ");
-  row.PrependField(grouping.FormatGrouped(mbyte), 7);
+  row.PrependGrouped(grouping, mbyte, 7);
   row.Prepend(" ");
-  row.PrependField(grouping.FormatGrouped(total), 16);
-  row.PrependField(grouping.FormatGrouped(totals.Sent), 15);
-  row.PrependField(grouping.FormatGrouped(totals.Received), 16);
+  row.PrependGrouped(grouping, total, 16);
+  row.PrependGrouped(grouping, totals.Sent, 15);
+  row.PrependGrouped(grouping, totals.Received, 16);
 }
 
 void TableRenderer::WriteRow(std::string_view label, const TrafficTotals& totals, std::int64_t total,
@@ -58,7 +69,7 @@ void TableRenderer::WriteRow(std::string_view label, const TrafficTotals& totals
   out_.Write(label);
   RowText row;
   row.Prepend("\r\n");
-  row.PrependField(grouping_.FormatGrouped(totals.Errors), 6);
+  row.PrependGrouped(grouping_, totals.Errors, 6);
   row.Prepend(" ");
   try {
     PrependTimeColumn(row, grouping_, totals.Seconds);

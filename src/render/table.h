@@ -35,20 +35,22 @@ class TableRenderer final : public Renderer {
 };
 
 // The numbers of a row, put together on the stack from its end on, and then written as one
-// statement: the room left of the text is free, so a number or its filling is put there by
-// a copy of fixed size.
+// statement: the room left of the text is free, so each number is written there in place
+// and its filling by a store of fixed size.
 class RowText {
  public:
   // The number right-aligned in width columns (a wider one is put whole), before the text.
-  void PrependField(const NumberText& number, std::size_t width);
+  void PrependGrouped(const DigitGrouping& grouping, std::int64_t value, std::size_t width);
+  void PrependZeroPadded(const DigitGrouping& grouping, std::int64_t value, std::size_t digits, std::size_t width);
   void Prepend(std::string_view text);  // a few bytes
   std::string_view View() const { return {bytes_ + begin_, sizeof bytes_ - begin_}; }
 
  private:
+  void Fill(std::size_t columns, std::size_t width);
   static constexpr std::size_t kFillRoom = 16;  // the widest column
-  // A row's seven numbers, their filling and a few bytes more, and the room that a copy
-  // may write before the text.
-  char bytes_[8 * (sizeof(NumberText) + kFillRoom) + NumberText::kCopyRoom];
+  // A row's seven numbers, their filling and a few bytes more, and the room that a number
+  // is written into before the text.
+  char bytes_[8 * (kNumberRoom + kFillRoom) + DigitGrouping::kRoom];
   std::size_t begin_ = sizeof bytes_;
 };
 
