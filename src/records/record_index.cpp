@@ -16,10 +16,18 @@ bool RecordIndex::Build(std::string_view lines) {
   BlockSummary summary = IndexBlock(lines.data(), lines.size(), '\n', kCounterKeyLetters, kDisconnectKey[3],
                                     {lineEnds_.data(), keyEnds_.data(), markerEnds_.data()});
   lineCount_ = summary.LineEnds;
-  next_ = 0;
-  word_ = summary.Plain ? 0 : words;  // a walk of a run that is not plain finds nothing
-  pending_ = words > 0 && summary.Plain ? markerEnds_[0] : 0;
-  return summary.Plain;
+  next_ = word_ = 0;
+  pending_ = 0;
+  markerWordCount_ = 0;
+  if (!summary.Plain) return false;  // a walk finds nothing
+  // Lines are longer than a word, so words with and without a marker come by turns that no
+  // branch predicts: the list of those with one is made without a branch.
+  markerWords_.resize(words);
+  for (std::size_t w = 0; w < words; ++w) {
+    markerWords_[markerWordCount_] = static_cast<std::uint32_t>(w);
+    markerWordCount_ += markerEnds_[w] != 0;
+  }
+  return true;
 }
 
 // The bits of word w that stand for positions from from to before to.
@@ -33,13 +41,12 @@ static std::uint64_t Window(std::uint64_t word, std::size_t w, std::size_t from,
 // The walk goes through the markers alone; a record's line bounds come from the line-end
 // bitmap around its marker, and lines without a marker are never looked at.
 bool RecordIndex::Next(IndexedRecord& record) {
-  const std::size_t words = markerEnds_.size();
   for (;;) {
-    while (pending_ == 0) {
-      if (word_ + 1 >= words) return false;
-      pending_ = markerEnds_[++word_];
+    if (pending_ == 0) {
+      if (word_ == markerWordCount_) return false;
+      pending_ = markerEnds_[markerWords_[word_++]];
     }
-    std::size_t at = word_ * 64 + static_cast<std::size_t>(__builtin_ctzll(pending_));
+    std::size_t at = markerWords_[word_ - 1] * std::size_t{64} + static_cast<std::size_t>(__builtin_ctzll(pending_));
     pending_ &= pending_ - 1;
     // "DIS" before the "C=" (those bytes are no line end, so they lie in the marker's line);
     // a marker in a line already taken is a second DISC= of that line.

@@ -39,9 +39,10 @@ class RecordIndex {
 
   std::string_view lines_;
   std::vector<std::uint64_t> lineEnds_, keyEnds_, markerEnds_;
-  std::size_t lineCount_ = 0;
-  // The walk: the word of the marker bitmap it stands in, that word's markers not yet
-  // taken, and where the first line not yet walked begins.
+  std::vector<std::uint32_t> markerWords_;  // the words of markerEnds_ that hold a marker, in order
+  std::size_t lineCount_ = 0, markerWordCount_ = 0;
+  // The walk: the entry of markerWords_ it stands in, that word's markers not yet taken,
+  // and where the first line not yet walked begins.
   std::size_t word_ = 0;
   std::uint64_t pending_ = 0;
   std::size_t next_ = 0;
