@@ -46,11 +46,12 @@ TEST(Find, AgreesWithTheStandardSearchOnRandomTexts) {
 // The summary of every kernel: a Ctrl-Z anywhere, or a CR at the end or before any byte
 // but LF, makes a block irregular; a CR right before an LF does not.
 TEST(IndexBlock, EveryKernelRefusesCtrlZAndCrWithoutLfAtEveryPosition) {
-  const char keys[3] = {'X', 'T', 'R'};
+  const char keys[3] = {'X', 'T', 'R'}, marker[2] = {'S', 'C'};
   for (std::size_t size = 1; size < 300; size += 7) {
     std::vector<std::uint64_t> l((size + 63) / 64), k(l.size()), m(l.size());
     auto plain = [&](ScanKernel kernel, const std::string& block) {
-      return IndexBlockWith(kernel, block.data(), block.size(), '\n', keys, 'C', {l.data(), k.data(), m.data()}).Plain;
+      return IndexBlockWith(kernel, block.data(), block.size(), '\n', keys, marker, {l.data(), k.data(), m.data()})
+          .Plain;
     };
     for (ScanKernel kernel : {ScanKernel::Scalar, ScanKernel::Sse2, ScanKernel::Avx2}) {
       if (!HasScanKernel(kernel)) continue;
@@ -72,11 +73,11 @@ TEST(IndexBlock, EveryKernelRefusesCtrlZAndCrWithoutLfAtEveryPosition) {
 }
 
 // Every kernel against the bitmaps computed byte by byte, at every size around the 64-byte
-// words, with the byte before the block taken into account.
+// words, with the byte before the block taken into account (and the one before that as an LF).
 TEST(IndexBlock, EveryKernelGivesTheBitmapsOfTheBytes) {
   std::mt19937 random(64);
-  const std::string_view alphabet = "XTRC=\nab\r";
-  const char keys[3] = {'X', 'T', 'R'};
+  const std::string_view alphabet = "XTRSC=\nab\r";
+  const char keys[3] = {'X', 'T', 'R'}, marker[2] = {'S', 'C'};
   for (int round = 0; round < 3000; ++round) {
     std::string block(random() % 300, ' ');
     for (char& c : block) c = alphabet[random() % alphabet.size()];
@@ -89,10 +90,11 @@ TEST(IndexBlock, EveryKernelGivesTheBitmapsOfTheBytes) {
     BlockSummary expected{0, true};
     for (std::size_t i = 0; i < block.size(); ++i) {
       char previous = i == 0 ? before : block[i - 1];
+      char beforePrevious = i >= 2 ? block[i - 2] : i == 1 ? before : '\n';
       std::uint64_t bit = std::uint64_t{1} << (i % 64);
       if (block[i] == '\n') lineEnds[i / 64] |= bit;
       if (block[i] == '=' && (previous == 'X' || previous == 'T' || previous == 'R')) keyEnds[i / 64] |= bit;
-      if (block[i] == '=' && previous == 'C') markerEnds[i / 64] |= bit;
+      if (block[i] == '=' && previous == 'C' && beforePrevious == 'S') markerEnds[i / 64] |= bit;
       expected.LineEnds += block[i] == '\n';
       if (block[i] == kCtrlZ || (previous == '\r' && block[i] != '\n')) expected.Plain = false;
     }
@@ -101,7 +103,7 @@ TEST(IndexBlock, EveryKernelGivesTheBitmapsOfTheBytes) {
       if (!HasScanKernel(kernel)) continue;
       std::vector<std::uint64_t> l(words, ~0ull), k(words, ~0ull), m(words, ~0ull);
       BlockSummary got =
-          IndexBlockWith(kernel, block.data(), block.size(), before, keys, 'C', {l.data(), k.data(), m.data()});
+          IndexBlockWith(kernel, block.data(), block.size(), before, keys, marker, {l.data(), k.data(), m.data()});
       EXPECT_EQ(got.LineEnds, expected.LineEnds) << "kernel " << static_cast<int>(kernel) << ", round " << round;
       EXPECT_EQ(got.Plain, expected.Plain) << "kernel " << static_cast<int>(kernel) << ", round " << round;
       EXPECT_EQ(l, lineEnds) << "kernel " << static_cast<int>(kernel) << ", round " << round;

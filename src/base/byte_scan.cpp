@@ -74,33 +74,35 @@ const char* FindBytes(const char* text, std::size_t size, const char* needle, st
 #endif
 
 // Where chunk w of the block is read from: in place, or, for the first chunk (whose
-// preceding byte is given) and a short last one, from a copy, so that nothing outside the
+// preceding bytes are given) and a short last one, from a copy, so that nothing outside the
 // block is read.
-static const char* ChunkAt(const char* data, std::size_t size, std::size_t w, char before, char (&copy)[65]) {
+static const char* ChunkAt(const char* data, std::size_t size, std::size_t w, char before, char (&copy)[66]) {
   const char* chunk = data + w * 64;
   if (w > 0 && (w + 1) * 64 <= size) return chunk;
   std::size_t length = size - w * 64 < 64 ? size - w * 64 : 64;
-  copy[0] = w == 0 ? before : chunk[-1];
-  std::memcpy(copy + 1, chunk, length);
-  std::memset(copy + 1 + length, 0, 64 - length);
-  return copy + 1;
+  copy[0] = w == 0 ? '\n' : chunk[-2];
+  copy[1] = w == 0 ? before : chunk[-1];
+  std::memcpy(copy + 2, chunk, length);
+  std::memset(copy + 2 + length, 0, 64 - length);
+  return copy + 2;
 }
 
-static BlockSummary IndexScalar(const char* data, std::size_t size, char before, const char (&keys)[3], char marker,
-                                BlockBitmaps bitmaps) {
+static BlockSummary IndexScalar(const char* data, std::size_t size, char before, const char (&keys)[3],
+                                const char (&marker)[2], BlockBitmaps bitmaps) {
   BlockSummary summary{0, true};
   for (std::size_t w = 0; w < (size + 63) / 64; ++w) {
-    char copy[65];
+    char copy[66];
     const char* chunk = ChunkAt(data, size, w, before, copy);
     std::uint64_t lineEnds = 0, keyEnds = 0, markerEnds = 0;
     for (std::size_t i = 0; i < 64; ++i) {
-      char c = chunk[i], previous = chunk[static_cast<std::ptrdiff_t>(i) - 1];
+      char c = chunk[i], previous = chunk[static_cast<std::ptrdiff_t>(i) - 1],
+           beforePrevious = chunk[static_cast<std::ptrdiff_t>(i) - 2];
       bool equals = c == '=';
       lineEnds |= static_cast<std::uint64_t>(c == '\n') << i;
       keyEnds |=
           static_cast<std::uint64_t>(equals && (previous == keys[0] || previous == keys[1] || previous == keys[2]))
           << i;
-      markerEnds |= static_cast<std::uint64_t>(equals && previous == marker) << i;
+      markerEnds |= static_cast<std::uint64_t>(equals && previous == marker[1] && beforePrevious == marker[0]) << i;
       if (c == kCtrlZ || (previous == '\r' && c != '\n')) summary.Plain = false;
     }
     bitmaps.LineEnds[w] = lineEnds;
@@ -113,37 +115,39 @@ static BlockSummary IndexScalar(const char* data, std::size_t size, char before,
 
 #if ZEVRANTO_X86
 
-// Each vector is compared with its bytes and with the bytes one before them, so that a
-// two-byte pattern needs no shift across vectors; the constants are set up once a block.
+// Each vector is compared with its bytes and with the bytes one and two before them, so
+// that a pattern of up to three bytes needs no shift across vectors; the constants are set up once a block.
 // Irregular bytes (a Ctrl-Z, a byte after a CR that is no LF) are gathered in one vector.
-#define ZEVRANTO_INDEX(NAME, TARGET, VEC, WIDTH, SET1, LOAD, CMPEQ, AND, OR, ANDNOT, MOVEMASK, ZERO, ANY)             \
-  TARGET static BlockSummary NAME(const char* data, std::size_t size, char before, const char(&keys)[3], char marker, \
-                                  BlockBitmaps bitmaps) {                                                             \
-    const VEC lf = SET1('\n'), cr = SET1('\r'), ctrlZ = SET1(kCtrlZ), equals = SET1('='), a = SET1(keys[0]),          \
-              b = SET1(keys[1]), c = SET1(keys[2]), m = SET1(marker);                                                 \
-    VEC irregular = ZERO();                                                                                           \
-    std::size_t lineCount = 0;                                                                                        \
-    for (std::size_t w = 0; w < (size + 63) / 64; ++w) {                                                              \
-      char copy[65];                                                                                                  \
-      const char* chunk = ChunkAt(data, size, w, before, copy);                                                       \
-      std::uint64_t lineEnds = 0, keyEnds = 0, markerEnds = 0;                                                        \
-      for (std::size_t at = 0; at < 64; at += WIDTH) {                                                                \
-        VEC bytes = LOAD(reinterpret_cast<const VEC*>(chunk + at));                                                   \
-        VEC previous = LOAD(reinterpret_cast<const VEC*>(chunk + at - 1));                                            \
-        VEC isLf = CMPEQ(bytes, lf), eq = CMPEQ(bytes, equals);                                                       \
-        VEC key = AND(eq, OR(OR(CMPEQ(previous, a), CMPEQ(previous, b)), CMPEQ(previous, c)));                        \
-        irregular = OR(irregular, OR(CMPEQ(bytes, ctrlZ), ANDNOT(isLf, CMPEQ(previous, cr))));                        \
-        lineEnds |= static_cast<std::uint64_t>(static_cast<std::uint32_t>(MOVEMASK(isLf))) << at;                     \
-        keyEnds |= static_cast<std::uint64_t>(static_cast<std::uint32_t>(MOVEMASK(key))) << at;                       \
-        markerEnds |= static_cast<std::uint64_t>(static_cast<std::uint32_t>(MOVEMASK(AND(eq, CMPEQ(previous, m)))))   \
-                      << at;                                                                                          \
-      }                                                                                                               \
-      bitmaps.LineEnds[w] = lineEnds;                                                                                 \
-      bitmaps.KeyEnds[w] = keyEnds;                                                                                   \
-      bitmaps.MarkerEnds[w] = markerEnds;                                                                             \
-      lineCount += static_cast<std::size_t>(__builtin_popcountll(lineEnds));                                          \
-    }                                                                                                                 \
-    return {lineCount, !ANY(irregular)};                                                                              \
+#define ZEVRANTO_INDEX(NAME, TARGET, VEC, WIDTH, SET1, LOAD, CMPEQ, AND, OR, ANDNOT, MOVEMASK, ZERO, ANY)    \
+  TARGET static BlockSummary NAME(const char* data, std::size_t size, char before, const char(&keys)[3],     \
+                                  const char(&marker)[2], BlockBitmaps bitmaps) {                            \
+    const VEC lf = SET1('\n'), cr = SET1('\r'), ctrlZ = SET1(kCtrlZ), equals = SET1('='), a = SET1(keys[0]), \
+              b = SET1(keys[1]), c = SET1(keys[2]), m0 = SET1(marker[0]), m1 = SET1(marker[1]);              \
+    VEC irregular = ZERO();                                                                                  \
+    std::size_t lineCount = 0;                                                                               \
+    for (std::size_t w = 0; w < (size + 63) / 64; ++w) {                                                     \
+      char copy[66];                                                                                         \
+      const char* chunk = ChunkAt(data, size, w, before, copy);                                              \
+      std::uint64_t lineEnds = 0, keyEnds = 0, markerEnds = 0;                                               \
+      for (std::size_t at = 0; at < 64; at += WIDTH) {                                                       \
+        VEC bytes = LOAD(reinterpret_cast<const VEC*>(chunk + at));                                          \
+        VEC previous = LOAD(reinterpret_cast<const VEC*>(chunk + at - 1));                                   \
+        VEC beforePrevious = LOAD(reinterpret_cast<const VEC*>(chunk + at - 2));                             \
+        VEC isLf = CMPEQ(bytes, lf), eq = CMPEQ(bytes, equals);                                              \
+        VEC key = AND(eq, OR(OR(CMPEQ(previous, a), CMPEQ(previous, b)), CMPEQ(previous, c)));               \
+        irregular = OR(irregular, OR(CMPEQ(bytes, ctrlZ), ANDNOT(isLf, CMPEQ(previous, cr))));               \
+        lineEnds |= static_cast<std::uint64_t>(static_cast<std::uint32_t>(MOVEMASK(isLf))) << at;            \
+        keyEnds |= static_cast<std::uint64_t>(static_cast<std::uint32_t>(MOVEMASK(key))) << at;              \
+        markerEnds |= static_cast<std::uint64_t>(static_cast<std::uint32_t>(                                 \
+                          MOVEMASK(AND(AND(eq, CMPEQ(previous, m1)), CMPEQ(beforePrevious, m0)))))           \
+                      << at;                                                                                 \
+      }                                                                                                      \
+      bitmaps.LineEnds[w] = lineEnds;                                                                        \
+      bitmaps.KeyEnds[w] = keyEnds;                                                                          \
+      bitmaps.MarkerEnds[w] = markerEnds;                                                                    \
+      lineCount += static_cast<std::size_t>(__builtin_popcountll(lineEnds));                                 \
+    }                                                                                                        \
+    return {lineCount, !ANY(irregular)};                                                                     \
   }
 
 ZEVRANTO_INDEX(IndexSse2, , __m128i, 16, _mm_set1_epi8, _mm_loadu_si128, _mm_cmpeq_epi8, _mm_and_si128, _mm_or_si128,
@@ -164,7 +168,7 @@ bool HasScanKernel(ScanKernel kernel) {
 }
 
 BlockSummary IndexBlockWith(ScanKernel kernel, const char* data, std::size_t size, char before, const char (&keys)[3],
-                            char marker, BlockBitmaps bitmaps) {
+                            const char (&marker)[2], BlockBitmaps bitmaps) {
 #if ZEVRANTO_X86
   if (kernel == ScanKernel::Avx2) return IndexAvx2(data, size, before, keys, marker, bitmaps);
   if (kernel == ScanKernel::Sse2) return IndexSse2(data, size, before, keys, marker, bitmaps);
@@ -173,7 +177,7 @@ BlockSummary IndexBlockWith(ScanKernel kernel, const char* data, std::size_t siz
   return IndexScalar(data, size, before, keys, marker, bitmaps);
 }
 
-BlockSummary IndexBlock(const char* data, std::size_t size, char before, const char (&keys)[3], char marker,
+BlockSummary IndexBlock(const char* data, std::size_t size, char before, const char (&keys)[3], const char (&marker)[2],
                         BlockBitmaps bitmaps) {
 #if ZEVRANTO_X86
   return kHasAvx2 ? IndexAvx2(data, size, before, keys, marker, bitmaps)
@@ -187,7 +191,8 @@ BlockSummary IndexBlock(const char* data, std::size_t size, char before, const c
 // scanned from a copy, its preceding byte first.
 std::uint64_t KeyEndMask(const char* data, std::size_t size, const char (&letters)[3]) {
   std::uint64_t keyEnds = 0, unused[2];
-  IndexBlock(data, size < 64 ? size : 64, data[-1], letters, letters[0], {unused, &keyEnds, unused + 1});
+  const char noMarker[2] = {letters[0], letters[0]};
+  IndexBlock(data, size < 64 ? size : 64, data[-1], letters, noMarker, {unused, &keyEnds, unused + 1});
   return keyEnds;
 }
 

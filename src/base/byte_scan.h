@@ -32,7 +32,7 @@ inline bool Contains(std::string_view text, std::string_view needle) {
 std::uint64_t KeyEndMask(const char* data, std::size_t size, const char (&letters)[3]);
 
 // A bit per byte, 64 bytes a word, of a block's structure: the line ends, the "=" signs
-// after one of three key letters, and the "=" signs after a marker letter.
+// after one of three key letters, and the "=" signs after the two marker letters.
 struct BlockBitmaps {
   std::uint64_t* LineEnds;
   std::uint64_t* KeyEnds;
@@ -42,18 +42,19 @@ struct BlockBitmaps {
 // What the index saw besides the bitmaps.
 struct BlockSummary {
   std::size_t LineEnds;  // the LFs
-  bool Plain;  // no Ctrl-Z, and every CR (the byte before the block's first included) right before an LF
+  bool Plain;  // no Ctrl-Z, and every CR right before an LF (a CR given as the byte before included)
 };
 
-// The bitmaps of data[0, size); before is the byte that precedes data[0]. Each bitmap has
+// The bitmaps of data[0, size); before is the byte that precedes data[0], and the byte
+// before that counts as an LF. Each bitmap has
 // room for (size + 63) / 64 words; bits from size on are zero.
-BlockSummary IndexBlock(const char* data, std::size_t size, char before, const char (&keyLetters)[3], char marker,
-                        BlockBitmaps bitmaps);
+BlockSummary IndexBlock(const char* data, std::size_t size, char before, const char (&keyLetters)[3],
+                        const char (&marker)[2], BlockBitmaps bitmaps);
 
 // The same, by a kernel of choice, so that the tests hold each one against the others.
 enum class ScanKernel { Scalar, Sse2, Avx2 };
 bool HasScanKernel(ScanKernel kernel);
 BlockSummary IndexBlockWith(ScanKernel kernel, const char* data, std::size_t size, char before,
-                            const char (&keyLetters)[3], char marker, BlockBitmaps bitmaps);
+                            const char (&keyLetters)[3], const char (&marker)[2], BlockBitmaps bitmaps);
 
 }  // namespace zevranto

@@ -5,7 +5,8 @@
 namespace zevranto {
 
 static_assert(kDisconnectKey.size() == 5 && kDisconnectKey[4] == '=',
-              "a record's marker is the \"C=\" that ends its \"DISC=\"; the index finds those");
+              "a record's marker is the \"SC=\" that ends its \"DISC=\"; the index finds those");
+static constexpr char kMarker[2] = {kDisconnectKey[2], kDisconnectKey[3]};
 
 bool RecordIndex::Build(std::string_view lines) {
   lines_ = lines;
@@ -13,7 +14,7 @@ bool RecordIndex::Build(std::string_view lines) {
   lineEnds_.resize(words);
   keyEnds_.resize(words);
   markerEnds_.resize(words);
-  BlockSummary summary = IndexBlock(lines.data(), lines.size(), '\n', kCounterKeyLetters, kDisconnectKey[3],
+  BlockSummary summary = IndexBlock(lines.data(), lines.size(), '\n', kCounterKeyLetters, kMarker,
                                     {lineEnds_.data(), keyEnds_.data(), markerEnds_.data()});
   lineCount_ = summary.LineEnds;
   next_ = word_ = 0;
@@ -48,11 +49,9 @@ bool RecordIndex::Next(IndexedRecord& record) {
     }
     std::size_t at = markerWords_[word_ - 1] * std::size_t{64} + static_cast<std::size_t>(__builtin_ctzll(pending_));
     pending_ &= pending_ - 1;
-    // "DIS" before the "C=" (those bytes are no line end, so they lie in the marker's line);
+    // "DI" before the "SC=" (those bytes are no line end, so they lie in the marker's line);
     // a marker in a line already taken is a second DISC= of that line.
-    if (at < next_ + 4 || lines_[at - 4] != kDisconnectKey[0] || lines_[at - 3] != kDisconnectKey[1] ||
-        lines_[at - 2] != kDisconnectKey[2])
-      continue;
+    if (at < next_ + 4 || lines_[at - 4] != kDisconnectKey[0] || lines_[at - 3] != kDisconnectKey[1]) continue;
     std::size_t start = LineStartBefore(at), end = LineEndAfter(at);
     Fill(record, start, end);
     next_ = end + 1;
