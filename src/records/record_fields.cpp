@@ -152,29 +152,6 @@ static_assert(LastLetter(kReceivedKey) == LastLetter(kSentKey), "three letters c
 static_assert(kCounterKeyLetters[0] == LastLetter(kReceivedKey) && kCounterKeyLetters[1] == LastLetter(kSecondsKey) &&
               kCounterKeyLetters[2] == LastLetter(kErrorsKey));
 
-// Whether key ends with the "=" at position at of the line; the keys are short, so the
-// bytes are compared in place rather than by a call to memcmp.
-static bool KeyEndsAt(std::string_view line, std::size_t at, std::string_view key) {
-  if (at + 1 < key.size()) return false;
-  const char* start = line.data() + at + 1 - key.size();
-  for (std::size_t i = 0; i + 1 < key.size(); ++i)
-    if (start[i] != key[i]) return false;
-  return true;
-}
-
-static void Claim(std::size_t& slot, std::size_t at, int& missing) {
-  if (slot != std::string_view::npos) return;
-  slot = at + 1;
-  --missing;
-}
-
-void NoteKeyEnd(std::string_view line, std::size_t at, CounterKeys& keys) {
-  if (KeyEndsAt(line, at, kReceivedKey)) Claim(keys.Received, at, keys.Missing);
-  else if (KeyEndsAt(line, at, kSentKey)) Claim(keys.Sent, at, keys.Missing);
-  else if (KeyEndsAt(line, at, kSecondsKey)) Claim(keys.Seconds, at, keys.Missing);
-  else if (KeyEndsAt(line, at, kErrorsKey)) Claim(keys.Errors, at, keys.Missing);
-}
-
 // The first occurrence of a key is the first "=" that the key's other bytes precede, so
 // one pass over the "=" signs after the keys' last letters gives what four searches would.
 CounterKeys FindCounterKeys(std::string_view line) {

@@ -98,9 +98,31 @@ struct CounterKeys {
 // The letters before the "=" of the counter keys: only an "=" after one of them can end one.
 inline constexpr char kCounterKeyLetters[3] = {'X', 'T', 'R'};
 
+// Whether key ends with the "=" at position at of the line; the keys are short, so the
+// bytes are compared in place rather than by a call to memcmp.
+inline bool KeyEndsAt(std::string_view line, std::size_t at, std::string_view key) {
+  if (at + 1 < key.size()) return false;
+  const char* start = line.data() + at + 1 - key.size();
+  for (std::size_t i = 0; i + 1 < key.size(); ++i)
+    if (start[i] != key[i]) return false;
+  return true;
+}
+
+inline void ClaimKeyEnd(std::size_t& slot, std::size_t at, int& missing) {
+  if (slot != std::string_view::npos) return;
+  slot = at + 1;
+  --missing;
+}
+
 // Takes the "=" at position at of the line (after one of those letters) into keys, when it
-// ends a counter key that has not been seen yet. Called for the "=" signs in line order.
-void NoteKeyEnd(std::string_view line, std::size_t at, CounterKeys& keys);
+// ends a counter key that has not been seen yet. Called for the "=" signs in line order;
+// inline, so that each place that calls it in a row of key ends learns its own key.
+inline void NoteKeyEnd(std::string_view line, std::size_t at, CounterKeys& keys) {
+  if (KeyEndsAt(line, at, kReceivedKey)) ClaimKeyEnd(keys.Received, at, keys.Missing);
+  else if (KeyEndsAt(line, at, kSentKey)) ClaimKeyEnd(keys.Sent, at, keys.Missing);
+  else if (KeyEndsAt(line, at, kSecondsKey)) ClaimKeyEnd(keys.Seconds, at, keys.Missing);
+  else if (KeyEndsAt(line, at, kErrorsKey)) ClaimKeyEnd(keys.Errors, at, keys.Missing);
+}
 
 // The keys of a line, found in one pass over its "=" signs.
 CounterKeys FindCounterKeys(std::string_view line);

@@ -84,15 +84,38 @@ std::size_t RecordIndex::LinesBefore(std::size_t position) const {
   return count;
 }
 
+// The key-end bits of positions at to at + 63, none from to on.
+std::uint64_t RecordIndex::KeyEndsFrom(std::size_t at, std::size_t to) const {
+  if (at >= to) return 0;
+  std::size_t w = at / 64, shift = at % 64;
+  std::uint64_t bits = keyEnds_[w] >> shift;
+  if (shift != 0 && w + 1 < keyEnds_.size()) bits |= keyEnds_[w + 1] << (64 - shift);
+  if (to - at < 64) bits &= (std::uint64_t{1} << (to - at)) - 1;
+  return bits;
+}
+
+// The key ends of the line's first 128 bytes are one window of two words, taken in four
+// steps that choose their word without a branch: the four keys of a usual record cost no
+// loop whose end the processor must guess. Longer lines and more key ends go on after.
 void RecordIndex::Fill(IndexedRecord& record, std::size_t start, std::size_t end) const {
   std::size_t length = end - start;
   if (length > 0 && lines_[end - 1] == '\r') --length;  // a plain run's CRs stand before LFs only
   record.Line = lines_.substr(start, length);
   record.Keys = CounterKeys{};
-  std::size_t from = start + 1, to = start + length;
-  for (std::size_t w = from / 64; w * 64 < to && record.Keys.Missing > 0; ++w)
-    for (std::uint64_t ends = Window(keyEnds_[w], w, from, to); ends != 0; ends &= ends - 1)
-      NoteKeyEnd(record.Line, w * 64 + static_cast<std::size_t>(__builtin_ctzll(ends)) - start, record.Keys);
+  std::size_t from = start + 1, to = start + length;  // position 0 of a line ends no key
+  std::uint64_t low = KeyEndsFrom(from, to), high = KeyEndsFrom(from + 64, to);
+  auto take = [&] {
+    bool inLow = low != 0;
+    std::size_t bit = static_cast<std::size_t>(__builtin_ctzll(inLow ? low : high)) + (inLow ? 0 : 64);
+    low = inLow ? low & (low - 1) : low;
+    high = inLow ? high : high & (high - 1);
+    NoteKeyEnd(record.Line, from - start + bit, record.Keys);
+  };
+  for (int step = 0; step < 4 && (low | high) != 0; ++step) take();
+  while (record.Keys.Missing > 0 && (low | high) != 0) take();
+  for (std::size_t at = from + 128; at < to && record.Keys.Missing > 0; at += 64)
+    for (std::uint64_t ends = KeyEndsFrom(at, to); ends != 0 && record.Keys.Missing > 0; ends &= ends - 1)
+      NoteKeyEnd(record.Line, at - start + static_cast<std::size_t>(__builtin_ctzll(ends)), record.Keys);
 }
 
 }  // namespace zevranto

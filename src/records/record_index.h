@@ -33,6 +33,7 @@ class RecordIndex {
 
  private:
   void Fill(IndexedRecord& record, std::size_t start, std::size_t end) const;
+  std::uint64_t KeyEndsFrom(std::size_t at, std::size_t to) const;
   std::size_t LineStartBefore(std::size_t at) const;
   std::size_t LineEndAfter(std::size_t at) const;
   std::size_t LinesBefore(std::size_t position) const;
