@@ -38,7 +38,8 @@ std::string_view FieldText(std::string_view line, std::string_view key, bool quo
 // The value at start when it is a plain run of digits, with an optional minus sign, ended
 // by a blank or the line end, within the signed 64-bit range: nearly every field of a real
 // log, read exactly and without floating point.
-static bool ReadPlainInteger(std::string_view line, std::size_t start, std::int64_t& value) {
+[[gnu::always_inline]] static inline bool ReadPlainInteger(std::string_view line, std::size_t start,
+                                                           std::int64_t& value) {
   std::size_t i = start, n = line.size();
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
   // Up to seven digits followed by a blank, with eight bytes to look at: the common field,
@@ -95,7 +96,8 @@ static bool ReadPlainInteger(std::string_view line, std::size_t start, std::int6
 }
 
 // FieldNumber of a key whose value begins at start (npos: the key is missing).
-static std::int64_t NumberAt(std::string_view line, std::size_t start, std::string_view decimalChar) {
+[[gnu::always_inline]] static inline std::int64_t NumberAt(std::string_view line, std::size_t start,
+                                                           std::string_view decimalChar) {
   std::int64_t value = 0;
   if (start == std::string_view::npos || start >= line.size()) return 0;
   if (ReadPlainInteger(line, start, value)) return value;
