@@ -95,8 +95,8 @@ std::uint64_t RecordIndex::KeyEndsFrom(std::size_t at, std::size_t to) const {
 }
 
 // The key ends of the line's first 128 bytes are one window of two words, taken in four
-// steps that choose their word without a branch: the four keys of a usual record cost no
-// loop whose end the processor must guess. Longer lines and more key ends go on after.
+// steps (a usual record's four keys) that pick their word by a select, instead of a loop
+// over words whose end the processor must guess. Longer lines and more key ends go on after.
 void RecordIndex::Fill(IndexedRecord& record, std::size_t start, std::size_t end) const {
   std::size_t length = end - start;
   if (length > 0 && lines_[end - 1] == '\r') --length;  // a plain run's CRs stand before LFs only
