@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "base/failure.h"
+#include "test_support.h"
 
 namespace zevranto {
 namespace {
@@ -86,6 +87,26 @@ TEST(RowText, HoldsARowOfTheLongestNumbers) {
     }
   }
   EXPECT_EQ(row.View(), expected);
+}
+
+// The line of the first connection in a per-connection table.
+std::string FirstRow(std::string_view name) {
+  testing::CapturedOutput captured;
+  TableRenderer table(captured.Out, kDefault, true);
+  ConnectionRow row{name, {1234567, 2, 61, 4}, 1234569, 1};
+  table.ConnectionsEnded({row}, row);
+  std::string text = captured.Text();
+  std::size_t second = text.find("\r\n", text.find("\r\n") + 2) + 2;  // after the header and its rule
+  return text.substr(second, text.find("\r\n", second) + 2 - second);
+}
+
+// A label too long for the row's own room is its own statement; the row reads the same.
+TEST(TableRenderer, ALabelOfAnyLengthStandsWholeBeforeItsNumbers) {
+  std::string numbers = FirstRow("\"Net\"").substr(std::string("Connection").size());
+  for (std::size_t length : {10, 64, 65, 300}) {
+    std::string name(length, 'n');
+    EXPECT_EQ(FirstRow(name), name + numbers) << length;
+  }
 }
 
 }  // namespace

@@ -66,7 +66,9 @@ static void PrependTraffic(RowText& row, const DigitGrouping& grouping, const Tr
 
 void TableRenderer::WriteRow(std::string_view label, const TrafficTotals& totals, std::int64_t total,
                              std::int64_t mbyte) {
-  out_.Write(label);
+  // A label that fits goes into the row's statement; a longer one is a statement before it.
+  bool labelInRow = label.size() <= RowText::kLabelRoom;
+  if (!labelInRow) out_.Write(label);
   RowText row;
   row.Prepend("\r\n");
   row.PrependGrouped(grouping_, totals.Errors, 6);
@@ -74,27 +76,31 @@ void TableRenderer::WriteRow(std::string_view label, const TrafficTotals& totals
   try {
     PrependTimeColumn(row, grouping_, totals.Seconds);
   } catch (...) {
-    RowText traffic;  // the columns up to MByte stand before the failure report
+    RowText traffic;  // the label and the columns up to MByte stand before the failure report
     PrependTraffic(traffic, grouping_, totals, total, mbyte);
+    if (labelInRow) traffic.Prepend(label);
     out_.Write(traffic.View());
     throw;
   }
   PrependTraffic(row, grouping_, totals, total, mbyte);
+  if (labelInRow) row.Prepend(label);
   out_.Write(row.View());
 }
 
+// "Jan 2003": the month text (at most three bytes), a blank and the year text (at most four).
 void TableRenderer::MonthEnded(const PeriodRow& month) {
-  label_.assign(month.Month);
-  label_ += ' ';
-  label_ += month.Year;
-  WriteRow(label_, month.Totals, month.Total, month.MByte);
+  char label[16];
+  std::size_t size = month.Month.copy(label, 4);
+  label[size++] = ' ';
+  size += month.Year.copy(label + size, 4);
+  WriteRow({label, size}, month.Totals, month.Total, month.MByte);
 }
 
 void TableRenderer::YearEnded(const PeriodRow& year) {
   out_.WriteLine(kSingleRule);
-  label_.assign("Sum ");
-  label_ += year.Year;
-  WriteRow(label_, year.Totals, year.Total, year.MByte);
+  char label[16] = {'S', 'u', 'm', ' '};
+  std::size_t size = 4 + year.Year.copy(label + 4, 4);
+  WriteRow({label, size}, year.Totals, year.Total, year.MByte);
   out_.WriteLine(kDoubleRule);
 }
 

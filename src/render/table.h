@@ -26,7 +26,8 @@ class TableRenderer final : public Renderer {
   void End(const RunStatistics& statistics) override;
 
  private:
-  // The label (never filled or cut) and the numbers, each a statement of its own.
+  // The label (never filled or cut) and the numbers as one statement; a label longer than
+  // the row's room for it, as a statement of its own before them.
   void WriteRow(std::string_view label, const TrafficTotals& totals, std::int64_t total, std::int64_t mbyte);
   Output& out_;
   const DigitGrouping& grouping_;
@@ -42,15 +43,16 @@ class RowText {
   // The number right-aligned in width columns (a wider one is put whole), before the text.
   void PrependGrouped(const DigitGrouping& grouping, std::int64_t value, std::size_t width);
   void PrependZeroPadded(const DigitGrouping& grouping, std::int64_t value, std::size_t digits, std::size_t width);
-  void Prepend(std::string_view text);  // a few bytes
+  void Prepend(std::string_view text);  // a few bytes, or a label of up to kLabelRoom
+  static constexpr std::size_t kLabelRoom = 64;
   std::string_view View() const { return {bytes_ + begin_, sizeof bytes_ - begin_}; }
 
  private:
   void Fill(std::size_t columns, std::size_t width);
   static constexpr std::size_t kFillRoom = 16;  // the widest column
-  // A row's seven numbers, their filling and a few bytes more, and the room that a number
-  // is written into before the text.
-  char bytes_[8 * (kNumberRoom + kFillRoom) + DigitGrouping::kRoom];
+  // A label, a row's seven numbers, their filling and a few bytes more, and the room that a
+  // number is written into before the text.
+  char bytes_[kLabelRoom + 8 * (kNumberRoom + kFillRoom) + DigitGrouping::kRoom];
   std::size_t begin_ = sizeof bytes_;
 };
 
