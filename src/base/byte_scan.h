@@ -46,8 +46,8 @@ struct BlockSummary {
 };
 
 // The bitmaps of data[0, size); before is the byte that precedes data[0], and the byte
-// before that counts as an LF. Each bitmap has
-// room for (size + 63) / 64 words; bits from size on are zero.
+// before that counts as an LF. Each bitmap has room for (size + 63) / 64 words; bits from
+// size on are zero.
 BlockSummary IndexBlock(const char* data, std::size_t size, char before, const char (&keyLetters)[3],
                         const char (&marker)[2], BlockBitmaps bitmaps);
 

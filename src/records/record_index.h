@@ -1,6 +1,6 @@
 // The disconnect records of a run of whole lines, found from one index of the run instead
 // of a search in every line: line ends, the "=" signs that may end a counter key, and the
-// "C=" that may end a "DISC=". A line without a record costs no call at all.
+// "SC=" that may end a "DISC=". A line without a record costs no call at all.
 #pragma once
 
 #include <cstddef>
