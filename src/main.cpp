@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/failure.h"
 #include "base/number_text.h"
@@ -18,6 +19,7 @@
 #include "io/output.h"
 #include "io/platform.h"
 #include "io/signals.h"
+#include "io/terminal_text.h"
 #include "pass/log_pass.h"
 #include "records/record_fields.h"
 #include "render/machine.h"
@@ -44,8 +46,9 @@ std::unique_ptr<Renderer> MakeRenderer(const Options& options, Output& out, cons
 }
 
 struct Run {
-  Run(const Options& options, NationalSeparators separators)
+  Run(const Options& options, const TerminalQuoter& quoter, NationalSeparators separators)
       : Opts(options),
+        Quoter(quoter),
         Separators(std::move(separators)),
         Grouping(Separators),
         Terminal(IsTerminal(STDOUT_FILENO)),
@@ -64,6 +67,7 @@ struct Run {
   bool ErrorLineWanted() const { return !Table() || !Terminal; }
 
   const Options& Opts;
+  const TerminalQuoter& Quoter;
   NationalSeparators Separators;
   DigitGrouping Grouping;
   bool Terminal;  // standard output is one
@@ -95,14 +99,17 @@ void WriteErrorLine(std::string_view text) {
   (void)WriteAll(STDERR_FILENO, line.data(), line.size());
 }
 
-void ReportLookupError(Run& run, LookupError error) {
-  if (error == LookupError::NoConfigFile) {
+void ReportLookupError(Run& run, const LogLookup& lookup) {
+  if (lookup.Error == LookupError::NoConfigFile) {
     if (run.Table()) {
       run.Out.WriteLine("Error: isdn.cfg not found");
       run.Out.WriteLine("Comment: Zevranto must be run in Tarvik program directory");
     }
+    // One that is there but cannot be read is named with the reason.
+    bool missing = lookup.OpenError == ENOENT || lookup.OpenError == ENOTDIR;
     if (run.ErrorLineWanted())
-      WriteErrorLine("isdn.cfg not found (run it in the dialer's program directory, or give -C DIR)");
+      WriteErrorLine(missing ? "isdn.cfg not found (run it in the dialer's program directory, or give -C DIR)"
+                             : std::string(kConfigFile) + ": " + IoErrorMessage(lookup.OpenError));
   } else {
     if (run.Table()) run.Out.WriteLine("Error: Could not find LogFile entry in isdn.cfg");
     if (run.ErrorLineWanted()) WriteErrorLine("isdn.cfg: no LogFile entry");
@@ -129,7 +136,7 @@ int Execute(Run& run) {
   WriteBannerAndFilterLines(run);
   LogLookup lookup = FindLogFileName(run.Reader, kConfigFile);
   if (lookup.Error != LookupError::None) {
-    ReportLookupError(run, lookup.Error);
+    ReportLookupError(run, lookup);
     run.Out.FlushAndCheck();
     return 1;
   }
@@ -144,11 +151,23 @@ int Execute(Run& run) {
   return 0;
 }
 
-// The failure on standard error: where it arose and its message without the full stop.
-void WriteFailureLine(const Failure& failure) {
-  std::string message = failure.Message;
+// A field's text on standard error: enough to find it in the log.
+constexpr std::size_t kQuotedFieldBytes = 60;
+
+// The failure on standard error: where it arose and its message without the full stop,
+// every text from outside quoted.
+void WriteFailureLine(const Failure& failure, const TerminalQuoter& quoter) {
+  std::string_view whole = failure.Message;
+  std::string message;
+  if (failure.QuotedLength > 0) {
+    message.assign(whole.substr(0, failure.QuotedFrom));
+    message += quoter.Quoted(whole.substr(failure.QuotedFrom, failure.QuotedLength), kQuotedFieldBytes);
+    message += whole.substr(failure.QuotedFrom + failure.QuotedLength);
+  } else {
+    message.assign(whole);
+  }
   if (!message.empty() && message.back() == '.') message.pop_back();
-  std::string where = failure.File;
+  std::string where = quoter.Quoted(failure.File);
   if (failure.Line > 0) where += ':' + std::to_string(failure.Line);
   WriteErrorLine(where.empty() ? message : where + ": " + message);
 }
@@ -162,7 +181,7 @@ void ReportFailure(Run& run, const Failure& failure, std::string_view moduleName
   }
   // A reader that went away, as after "| head", wants no word about it.
   bool closedPipe = run.Out.Status() == EPIPE && failure.Message == IoErrorMessage(EPIPE);
-  if (run.ErrorLineWanted() && !closedPipe) WriteFailureLine(failure);
+  if (run.ErrorLineWanted() && !closedPipe) WriteFailureLine(failure, run.Quoter);
 }
 
 int ExecuteAndReport(Run& run, std::string_view moduleName) {
@@ -183,23 +202,37 @@ int UsageError(const std::string& error) {
   return 2;
 }
 
-int WriteText(const std::string& text) { return WriteAll(STDOUT_FILENO, text.data(), text.size()) == 0 ? 0 : 1; }
+// --help and --version: a failed write is told as every other one is; a closed pipe stays silent.
+int WriteText(const std::string& text) {
+  int error = WriteAll(STDOUT_FILENO, text.data(), text.size());
+  if (error == 0) return 0;
+  if (error != EPIPE) WriteErrorLine("standard output: " + IoErrorMessage(error));
+  return 1;
+}
+
+// Each directory from the one before, as make -C and git -C do.
+std::string EnterDirectories(const std::vector<std::string>& directories, const TerminalQuoter& quoter) {
+  for (const std::string& directory : directories)
+    if (::chdir(directory.c_str()) != 0)
+      return "cannot enter directory '" + quoter.Quoted(directory) + "': " + std::strerror(errno);
+  return {};
+}
 
 }  // namespace
 }  // namespace zevranto
 
 int main(int argc, char** argv) {
   using namespace zevranto;
-  ParsedOptions parsed = ParseOptions(argc, argv);
+  TerminalQuoter quoter;
+  ParsedOptions parsed = ParseOptions(argc, argv, quoter);
   if (!parsed.Error.empty()) return UsageError(parsed.Error);
   const Options& options = parsed.Values;
   if (options.Help) return WriteText(HelpText());
   if (options.Version) return WriteText(VersionText());
-  if (!options.Directory.empty() && ::chdir(options.Directory.c_str()) != 0)
-    return UsageError("cannot enter directory '" + options.Directory + "': " + std::strerror(errno));
+  if (std::string error = EnterDirectories(options.Directories, quoter); !error.empty()) return UsageError(error);
 
   std::string moduleName = ExecutableName(argc > 0 ? argv[0] : nullptr);
-  Run run(options, ReadNationalSeparators());
+  Run run(options, quoter, ReadNationalSeparators());
   InstallSignalHandlers(moduleName, run.Out, {run.Table(), run.ErrorLineWanted()});
   int status = ExecuteAndReport(run, moduleName);
   BlockInterrupts();  // the signal handler must not reach the output once main has left

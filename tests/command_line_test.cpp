@@ -29,10 +29,12 @@ const std::map<std::string, std::string> kFiles = {{"isdn.cfg", kCfg}, {"isdn.lo
 struct Case {
   const char* name;
   std::vector<std::string> args;
-  std::string output;  // standard output, the elapsed milliseconds masked; "@table": not compared
+  // standard output, the elapsed milliseconds masked; "@table": not compared; "@help": the help text
+  std::string output;
   std::string errors;  // standard error
   int exitStatus = 0;
   std::map<std::string, std::string> files = kFiles;
+  std::map<std::string, std::string> env = {};  // "@locales": the suite's own locale directory
 };
 
 void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
@@ -46,8 +48,16 @@ TEST_P(CommandLine, PrintsExactlyTheExpectedBytes) {
   std::vector<std::string> args;
   for (const std::string& arg : c.args) args.push_back(arg == "@dir" ? dir.Path : arg);
   bool elsewhere = !c.args.empty() && c.args[0] == "-C";
-  testing::ProgramResult result = testing::RunZevranto(elsewhere ? "/" : dir.Path, args);
-  if (c.output != "@table") {
+  std::map<std::string, std::string> env = c.env;
+  for (auto& [name, value] : env) {
+    if (value != "@locales") continue;
+    value = testing::LocaleDir();
+    ASSERT_FALSE(value.empty()) << "localedef is missing (tests/setup installs the locales package)";
+  }
+  testing::ProgramResult result = testing::RunZevranto(elsewhere ? "/" : dir.Path, args, env);
+  if (c.output == "@help") {
+    EXPECT_EQ(result.Output.rfind("Usage: zevranto [OPTION]... [CONNECTION-NAME]\n", 0), 0u) << result.Output;
+  } else if (c.output != "@table") {
     EXPECT_EQ(testing::Masked(result.Output), c.output);
   }
   EXPECT_EQ(result.Errors, c.errors);
@@ -62,7 +72,7 @@ std::vector<Case> UsageErrors() {
   return {
       {"an unknown long option", {"--x"}, "", Usage("unknown option '--x'"), 2},
       {"an unknown short option", {"-x"}, "", Usage("unknown option '-x'"), 2},
-      {"an unknown option after a known one", {"-hx"}, "", Usage("unknown option '-x'"), 2},
+      {"an unknown option after help", {"-hx"}, "@help", "", 0},
       {"a missing value", {"--format"}, "", Usage("option '--format' needs a value"), 2},
       {"a missing directory", {"-C"}, "", Usage("option '-C' needs a value"), 2},
       {"a value for an option without one",
@@ -79,10 +89,54 @@ std::vector<Case> UsageErrors() {
        "",
        Usage("cannot enter directory '/no/such/dir': No such file or directory"),
        2},
-      {"a usage error wins over help", {"--help", "--x"}, "", Usage("unknown option '--x'"), 2},
+      {"a usage error before help", {"--x", "--help"}, "", Usage("unknown option '--x'"), 2},
+      {"a control byte in a short option", {"-\x03"}, "", Usage("unknown option '-\\x03'"), 2},
+      {"a line end and an escape in a long option",
+       {"--x\nzevranto: fake\x1b[2J"},
+       "",
+       Usage("unknown option '--x\\nzevranto: fake\\e[2J'"),
+       2},
+      {"an escape in a format",
+       {"--format=\x1b]0;x\a"},
+       "",
+       Usage("invalid format '\\e]0;x\\x07' (table, csv, json or svg)"),
+       2},
+      {"an abbreviation given a value", {"--per=1"}, "", Usage("option '--per-connection' takes no value"), 2},
+      {"help abbreviated and given a value", {"--he=x"}, "", Usage("option '--help' takes no value"), 2},
+      {"version abbreviated and given a value", {"--vers=1"}, "", Usage("option '--version' takes no value"), 2},
+      {"an ambiguous abbreviation", {"--f=csv"}, "", Usage("option '--f' is ambiguous: --format, --from"), 2},
+      {"an abbreviation without its value", {"--form"}, "", Usage("option '--format' needs a value"), 2},
+      {"an abbreviation is taken",
+       {"--form=csv", "--per", "nobody"},
+       "kind,connection,rx,tx,total,mbyte,seconds,minutes,errors\n",
+       "",
+       0},
+      {"an earlier -C that cannot be entered",
+       {"-C", "nodir", "-C", "a/b"},
+       "",
+       Usage("cannot enter directory 'nodir': No such file or directory"),
+       2},
+      {"a directory name with an escape",
+       {"-C", "no\x1b[2Jdir"},
+       "",
+       Usage("cannot enter directory 'no\\e[2Jdir': No such file or directory"),
+       2},
   };
 }
 INSTANTIATE_TEST_SUITE_P(UsageErrors, CommandLine, ::testing::ValuesIn(UsageErrors()), CaseName);
+
+// --help and --version act where they are read: what follows is not looked at, and the
+// checks that need every option are not made.
+std::vector<Case> HelpInOrder() {
+  return {
+      {"help after a range the wrong way round", {"--to=2003-01", "--from=2003-05", "--help"}, "@help", "", 0},
+      {"help before a range the wrong way round", {"--help", "--to=2003-01", "--from=2003-05"}, "@help", "", 0},
+      {"help before an unknown option", {"--help", "--bogus"}, "@help", "", 0},
+      {"help before a directory that cannot be entered", {"-C", "/no/such/dir", "-h"}, "@help", "", 0},
+      {"help before a bad format", {"-h", "--format=xml"}, "@help", "", 0},
+  };
+}
+INSTANTIATE_TEST_SUITE_P(HelpInOrder, CommandLine, ::testing::ValuesIn(HelpInOrder()), CaseName);
 
 const std::string kBanner =
     "Zevranto beta 0.3 29-Jun-03 - Tarvik Connection Log Analyzer\r\n"
@@ -228,6 +282,28 @@ std::vector<Case> Options() {
        "",
        0,
        {{"isdn.cfg", kCfg}, {"isdn.log", "Sat, M\xE4r 30 21:00:00 20,2 DISC=0 RX=1\r\n"}}},
+      {"-C taken from the -C before, an empty one changing nothing",
+       {"-C", "@dir", "-C", "", "-C", "sub", "--format=csv", "--to=2002-11"},
+       "kind,year,month,rx,tx,total,mbyte,seconds,minutes,errors\n"
+       "month,2002,Nov,9,0,9,0,0,0,0\nyear,2002,,9,0,9,0,0,0,0\n",
+       "",
+       0,
+       {{"isdn.cfg", kCfg},
+        {"isdn.log", kLog},
+        {"sub/isdn.cfg", kCfg},
+        {"sub/isdn.log", Disc("Sat, Nov 30 21:00:00 2002", "x", "RX=9")}}},
+      {"a closing quote that was never opened",
+       {"--format=csv", "--per-connection"},
+       "kind,connection,rx,tx,total,mbyte,seconds,minutes,errors\n"
+       "connection,\" \"\"Net\"\"\",1,0,1,0,0,0,0\nconnection,\"A\"\" DISC=0 RX=4\",4,0,4,0,0,0,0\n"
+       "connection,,8,0,8,0,0,0,0\ntotal,,13,0,13,0,0,0,0\n",
+       "",
+       0,
+       {{"isdn.cfg", kCfg},
+        {"isdn.log",
+         "Sat, Nov 30 21:00:00 2002 CN= \"Net\" DISC=0 RX=1\r\n"
+         "Sat, Nov 30 21:00:00 2002 CN=A\" DISC=0 RX=4\r\n"
+         "Sat, Nov 30 21:00:00 2002 CN=\"\" DISC=0 RX=8\r\n"}}},
       {"a directory given with -C",
        {"-C", "@dir", "--format=csv", "--to=2002-11"},
        "kind,year,month,rx,tx,total,mbyte,seconds,minutes,errors\n"
@@ -244,7 +320,62 @@ std::vector<Case> Failures() {
   const std::map<std::string, std::string> badRecord = {
       {"isdn.cfg", kCfg}, {"isdn.log", kLog + Disc("Sun, Mar 02 10:00:00 2003", "net", "RX=12a")}};
   const std::string badRecordLine = "zevranto: isdn.log:8: '12a' is not a valid floating point value\n";
+  auto withField = [](std::string field) {
+    return std::map<std::string, std::string>{
+        {"isdn.cfg", kCfg}, {"isdn.log", kLog + Disc("Sun, Mar 02 10:00:00 2003", "net", "RX=" + field)}};
+  };
+  auto fieldLine = [](std::string_view quoted) {
+    return "zevranto: isdn.log:8: '" + std::string(quoted) + "' is not a valid floating point value\n";
+  };
+  const std::string sixty(60, 'x');
+  const std::map<std::string, std::string> utf8 = {{"LOCPATH", "@locales"}, {"LC_ALL", "de_DE.UTF-8"}};
   return {
+      {"escape sequences in a field",
+       {"--format=csv"},
+       "",
+       fieldLine("1\\e]0;x\\x07\\e[2J\\\\"),
+       1,
+       withField("1\x1b]0;x\a\x1b[2J\\")},
+      {"a field of 61 bytes is cut after 60",
+       {"--format=csv"},
+       "",
+       fieldLine(sixty + "..."),
+       1,
+       withField(sixty + "y")},
+      {"a field of 60 bytes is whole", {"--format=csv"}, "", fieldLine(sixty), 1, withField(sixty)},
+      {"a field of a million bytes is cut",
+       {"--format=csv"},
+       "",
+       fieldLine(sixty + "..."),
+       1,
+       withField(std::string(1 << 20, 'x'))},
+      {"Latin-1 bytes in the C locale", {"--format=csv"}, "", fieldLine("M\\xfcnchen"), 1, withField("M\xfcnchen")},
+      {"UTF-8 kept in a UTF-8 locale, invalid bytes quoted",
+       {"--format=csv"},
+       "",
+       fieldLine("M\xc3\xbcnchen\\xfc\\xc2\\x85"),
+       1,
+       withField("M\xc3\xbcnchen\xfc\xc2\x85"),
+       utf8},
+      {"a character across the 60th byte is left out whole",
+       {"--format=csv"},
+       "",
+       fieldLine(std::string(59, 'x') + "..."),
+       1,
+       withField(std::string(59, 'x') + "\xc3\xbc"),
+       utf8},
+      {"an escape in the log's name",
+       {"--format=csv"},
+       "",
+       "zevranto: isdn\\e[2J.log.2: File access denied\n",
+       1,
+       {{"isdn.cfg", "LogFile: isdn\x1b[2J.log\r\n"}, {"isdn\x1b[2J.log.2/a directory", ""}}},
+      {"an isdn.cfg that is a directory",
+       {},
+       kAll + "Error: isdn.cfg not found\r\nComment: Zevranto must be run in Tarvik program directory\r\n",
+       "zevranto: isdn.cfg: File access denied\n",
+       1,
+       {{"isdn.cfg/a directory", ""}}},
       {"a bad record in the table", {}, "@table", badRecordLine, 1, badRecord},
       {"a bad record in csv", {"--format=csv"}, "", badRecordLine, 1, badRecord},
       {"a bad record in json", {"--format=json"}, "", badRecordLine, 1, badRecord},

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <random>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -188,6 +189,53 @@ TEST(Faults, BrokenStandardOutputIsAFailureNotADeath) {
     ::close(fds[0]);
     ProgramResult result;
     testing::WaitForExit(pid, result);
+    EXPECT_EQ(result.ExitStatus, 1);
+  }
+}
+
+// A write that fails is told on standard error, whatever is being written: the help into
+// a full disk, the report into a file beyond the shell's file-size limit (SIGXFSZ must not
+// end the run).
+TEST(Faults, AFailedWriteIsToldOnStandardError) {
+  struct Row {
+    const char* name;
+    std::vector<std::string> args;
+    const char* target;  // where standard output goes
+    std::string ulimit;
+    std::string errors;
+  };
+  const std::string diskFull = "zevranto: standard output: Disk full\n";
+  const std::string tooLarge = "zevranto: standard output: I/O error 27\n";
+  const Row rows[] = {
+      {"help into a full disk", {"--help"}, "/dev/full", "", diskFull},
+      {"version into a full disk", {"-V"}, "/dev/full", "", diskFull},
+      {"the table into a full disk", {}, "/dev/full", "", diskFull},
+      {"the table beyond the file-size limit", {}, "out", "-f 0", tooLarge},
+      {"csv beyond the file-size limit", {"--format=csv"}, "out", "-f 0", tooLarge},
+      {"json beyond the file-size limit", {"--format=json"}, "out", "-f 0", tooLarge},
+      {"svg beyond the file-size limit", {"--format=svg"}, "out", "-f 0", tooLarge},
+  };
+  TempDir dir;
+  WriteFile(dir.File("isdn.cfg"), kCfg);
+  WriteFile(dir.File("isdn.log"), Records(40));
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::string target = row.target[0] == '/' ? row.target : dir.File(row.target);
+    int out = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    ASSERT_GE(out, 0);
+    int errors[2];
+    ASSERT_EQ(::pipe2(errors, O_CLOEXEC), 0);
+    testing::SpawnOptions options;
+    options.StderrFd = errors[1];
+    options.Ulimit = row.ulimit;
+    int pid = testing::SpawnZevranto(dir.Path, row.args, {}, out, options);
+    ::close(out);
+    ::close(errors[1]);
+    ProgramResult result;
+    result.Errors = testing::ReadAll(errors[0]);
+    ::close(errors[0]);
+    testing::WaitForExit(pid, result);
+    EXPECT_EQ(result.Errors, row.errors);
     EXPECT_EQ(result.ExitStatus, 1);
   }
 }

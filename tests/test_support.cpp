@@ -131,6 +131,8 @@ int SpawnZevranto(const std::string& dir, const std::vector<std::string>& args,
   if (options.WithoutPermissionOverride && ::geteuid() == 0)
     argv = {"/usr/bin/setpriv", "--bounding-set=-dac_override,-dac_read_search",
             "--inh-caps=-dac_override,-dac_read_search", "--"};
+  if (!options.Ulimit.empty())
+    argv.insert(argv.end(), {"/bin/sh", "-c", "ulimit " + options.Ulimit + " && exec \"$@\"", "sh"});
   for (std::string& word : Wrapper()) argv.push_back(std::move(word));
   argv.push_back(ZEVRANTO_EXE);
   argv.insert(argv.end(), args.begin(), args.end());

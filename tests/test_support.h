@@ -51,6 +51,7 @@ struct SpawnOptions {
   // mode 000 cannot be read, as for any user.
   bool WithoutPermissionOverride = false;
   int StderrFd = -1;  // where standard error goes; -1: the test's own
+  std::string Ulimit = {};  // options of the shell's ulimit for the run, as "-f 1"; empty: none
 };
 
 // Starts the built zevranto in dir with stdoutFd as its standard output; the environment

@@ -14,6 +14,16 @@ namespace zevranto {
   throw failure;
 }
 
+[[noreturn]] __attribute__((noinline)) void RaiseConvertError(std::string_view text) {
+  std::string message = "'";
+  message += text;
+  message += "' is not a valid floating point value";
+  Failure failure{FailureClass::EConvertError, std::move(message), __builtin_return_address(0), {}, 0};
+  failure.QuotedFrom = 1;
+  failure.QuotedLength = text.size();
+  throw failure;
+}
+
 [[noreturn]] __attribute__((noinline)) void RaiseInvalidOp() {
   throw Failure{FailureClass::EInvalidOp, "Invalid floating point operation", __builtin_return_address(0), {}, 0};
 }

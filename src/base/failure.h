@@ -16,6 +16,10 @@ struct Failure {
   const void* Address = nullptr;
   std::string File;  // the text file it arose in, or empty
   std::int64_t Line = 0;  // the line of File it arose from; 0 when it is not tied to a line
+  // The part of Message taken from the log (a field's text), which standard error shows
+  // quoted and cut.
+  std::size_t QuotedFrom = 0;
+  std::size_t QuotedLength = 0;
 
   // Ties the failure to a line of a text file.
   void At(std::string_view file, std::int64_t line) {
@@ -29,6 +33,9 @@ struct Failure {
 
 // EInOutError for an errno, tied to a file and, where it arose from one, to a line of it.
 [[noreturn]] void RaiseIoError(int error, std::string_view file, std::int64_t line = 0);
+
+// EConvertError: a field's text that is not a number.
+[[noreturn]] void RaiseConvertError(std::string_view text);
 
 // EInvalidOp: a value or a sum outside the signed 64-bit range.
 [[noreturn]] void RaiseInvalidOp();

@@ -3,6 +3,8 @@
 #include <getopt.h>
 
 #include <cstring>
+#include <string_view>
+#include <vector>
 
 namespace zevranto {
 
@@ -45,25 +47,50 @@ std::optional<Format> FormatNamed(const char* name) {
   return std::nullopt;
 }
 
-// The option as the user wrote it, for a message: "--name" or "-c".
-std::string OptionAsWritten(char** argv, int index, int shortOption) {
-  const char* word = index > 0 ? argv[index - 1] : "";
-  if (std::strncmp(word, "--", 2) == 0) return std::string(word, std::strcspn(word, "="));
+// The long options whose name begins with written (only the one whose name it is, when
+// there is such), in the order of the table.
+std::vector<const option*> LongOptionsNamed(std::string_view written) {
+  std::vector<const option*> found;
+  for (const option& known : kLongOptions) {
+    if (!known.name) break;
+    std::string_view name = known.name;
+    if (name == written) return {&known};
+    if (name.substr(0, written.size()) == written) found.push_back(&known);
+  }
+  return found;
+}
+
+// The option that getopt_long found in word, as a message names it: "--name" in full for
+// a long one, however it was abbreviated, "-c" for a short one.
+std::string OptionName(const char* word, int shortOption) {
+  if (std::strncmp(word, "--", 2) == 0) {
+    std::string_view written(word + 2, std::strcspn(word + 2, "="));
+    std::vector<const option*> found = LongOptionsNamed(written);
+    if (found.size() == 1) return std::string("--") + found[0]->name;
+    return "--" + std::string(written);
+  }
   return std::string("-") + static_cast<char>(shortOption);
 }
 
-// Whether word is "--name=value" for the long option of val that takes no value.
-bool TakesNoValue(const char* word, int val) {
-  if (std::strncmp(word, "--", 2) != 0 || !std::strchr(word, '=')) return false;
-  std::string name(word + 2, std::strcspn(word + 2, "="));
-  for (const option& known : kLongOptions)
-    if (known.name && known.val == val && name == known.name) return true;
-  return false;
+// What getopt_long reported as '?': an unknown or ambiguous option, or a value given to a
+// long option that takes none.
+std::string BadOption(const char* word, int shortOption, const TerminalQuoter& quoter) {
+  if (std::strncmp(word, "--", 2) != 0)
+    return "unknown option '" + quoter.Quoted(std::string(1, '-') + static_cast<char>(shortOption)) + "'";
+  std::string_view written(word + 2, std::strcspn(word + 2, "="));
+  std::vector<const option*> found = LongOptionsNamed(written);
+  if (found.empty()) return "unknown option '--" + quoter.Quoted(written) + "'";
+  if (found.size() > 1) {
+    std::string error = "option '--" + quoter.Quoted(written) + "' is ambiguous:";
+    for (std::size_t i = 0; i < found.size(); ++i) error += std::string(i == 0 ? " --" : ", --") + found[i]->name;
+    return error;
+  }
+  return "option '--" + std::string(found[0]->name) + "' takes no value";
 }
 
 }  // namespace
 
-ParsedOptions ParseOptions(int argc, char** argv) {
+ParsedOptions ParseOptions(int argc, char** argv, const TerminalQuoter& quoter) {
   ParsedOptions parsed;
   Options& values = parsed.Values;
   opterr = 0;
@@ -71,32 +98,28 @@ ParsedOptions ParseOptions(int argc, char** argv) {
   for (;;) {
     int option = getopt_long(argc, argv, ":hVC:", kLongOptions, nullptr);
     if (option == -1) break;
+    // The word that held the option; getopt_long has moved past it.
+    const char* word = optind > 0 && optind <= argc ? argv[optind - 1] : "";
     switch (option) {
-      case 'h': values.Help = true; break;
-      case 'V': values.Version = true; break;
-      case 'C': values.Directory = optarg; break;
+      case 'h': values.Help = true; return parsed;
+      case 'V': values.Version = true; return parsed;
+      case 'C':
+        if (*optarg != '\0') values.Directories.emplace_back(optarg);
+        break;
       case kFormat:
         if (auto format = FormatNamed(optarg)) values.OutputFormat = *format;
-        else parsed.Error = "invalid format '" + std::string(optarg) + "' (table, csv, json or svg)";
+        else parsed.Error = "invalid format '" + quoter.Quoted(optarg) + "' (table, csv, json or svg)";
         break;
       case kFrom:
       case kTo:
         if (auto month = YearMonth(optarg)) (option == kFrom ? values.From : values.To) = month;
         else
           parsed.Error =
-              "invalid month '" + std::string(optarg) + "' for --" + (option == kFrom ? "from" : "to") + " (YYYY-MM)";
+              "invalid month '" + quoter.Quoted(optarg) + "' for --" + (option == kFrom ? "from" : "to") + " (YYYY-MM)";
         break;
       case kPerConnection: values.PerConnection = true; break;
-      case ':': parsed.Error = "option '" + OptionAsWritten(argv, optind, optopt) + "' needs a value"; break;
-      default:
-        if (optopt == 0) {
-          const char* word = argv[optind - 1];
-          parsed.Error = "unknown option '" + std::string(word, std::strcspn(word, "=")) + "'";
-        } else if (TakesNoValue(argv[optind - 1], optopt)) {
-          parsed.Error = "option '" + OptionAsWritten(argv, optind, optopt) + "' takes no value";
-        } else {
-          parsed.Error = std::string("unknown option '-") + static_cast<char>(optopt) + "'";
-        }
+      case ':': parsed.Error = "option '" + OptionName(word, optopt) + "' needs a value"; break;
+      default: parsed.Error = BadOption(word, optopt, quoter);
     }
     if (!parsed.Error.empty()) return parsed;
   }
@@ -119,11 +142,13 @@ std::string UsageErrorLine(const std::string& error) { return "zevranto: " + err
 
 std::string HelpText() {
   return "Usage: zevranto [OPTION]... [CONNECTION-NAME]\n"
-         "Print the monthly traffic of the Tarvik dialer's connection log, found through the\n"
-         "LogFile entry of isdn.cfg, with a Sum row per year. With CONNECTION-NAME, only the\n"
-         "records whose CN= value is that name in double quotes count (a to z in any case).\n"
+         "Print the monthly traffic of the Tarvik dialer's connection log, found through\n"
+         "the LogFile entry of isdn.cfg, with a Sum row per year. With CONNECTION-NAME,\n"
+         "only the records whose CN= value is that name in double quotes count (a to z\n"
+         "in any case).\n"
          "\n"
-         "  -C, --directory=DIR   run in DIR, the dialer's program directory\n"
+         "  -C, --directory=DIR   run in DIR, the dialer's program directory; a second\n"
+         "                        -C is taken from the first\n"
          "      --format=FORMAT   table (the default), csv, json or svg (a bar chart)\n"
          "      --from=YYYY-MM    only records from this month on\n"
          "      --to=YYYY-MM      only records up to this month\n"
@@ -131,9 +156,11 @@ std::string HelpText() {
          "  -h, --help            show this text and exit\n"
          "  -V, --version         show the version and exit\n"
          "\n"
-         "A name that begins with \"-\" is given after \"--\". Exit status: 0 when the report\n"
-         "was printed, 1 when it could not be (the reason goes to standard error when the\n"
-         "output is not a terminal), 2 for a usage error. See zevranto(1).\n";
+         "Options act in the order given: --help and --version end the reading. A name\n"
+         "that begins with \"-\" is given after \"--\". Exit status: 0 when the report\n"
+         "was printed, 1 when it could not be (the reason goes to standard error when\n"
+         "the output is not a terminal), 2 for a usage error; a run ended by SIGTERM or\n"
+         "SIGHUP ends by that signal. See zevranto(1).\n";
 }
 
 std::string VersionText() {

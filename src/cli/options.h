@@ -3,6 +3,9 @@
 
 #include <optional>
 #include <string>
+#include <vector>
+
+#include "io/terminal_text.h"
 
 namespace zevranto {
 
@@ -11,7 +14,7 @@ enum class Format { Table, Csv, Json, Svg };
 struct Options {
   bool Help = false;
   bool Version = false;
-  std::string Directory;  // -C: entered before the isdn.cfg lookup; empty: stay
+  std::vector<std::string> Directories;  // each -C, entered in turn from the one before; empty ones left out
   Format OutputFormat = Format::Table;
   std::optional<int> From;  // --from and --to as year * 12 + month - 1, both included
   std::optional<int> To;
@@ -24,7 +27,9 @@ struct ParsedOptions {
   std::string Error;  // a usage error, as its line says it; empty when the line is fine
 };
 
-ParsedOptions ParseOptions(int argc, char** argv);
+// The options are read in order: --help or --version acts where it is read, and nothing
+// after it is looked at. Texts from the command line in an error are quoted for a terminal.
+ParsedOptions ParseOptions(int argc, char** argv, const TerminalQuoter& quoter);
 
 // The line of a usage error on standard error, LF ended.
 std::string UsageErrorLine(const std::string& error);

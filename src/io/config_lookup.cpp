@@ -17,8 +17,9 @@ static bool EntryValue(std::string_view line, std::string_view& value) {
 
 LogLookup FindLogFileName(LineReader& reader, const std::string& configPath) {
   LogLookup lookup;
-  if (reader.Open(configPath) != 0) {
+  if (int error = reader.Open(configPath); error != 0) {
     lookup.Error = LookupError::NoConfigFile;
+    lookup.OpenError = error;
     return lookup;
   }
   // Lines after the first entry are never read.

@@ -12,6 +12,7 @@ enum class LookupError { None, NoConfigFile, NoLogFileEntry };
 struct LogLookup {
   std::string LogFileName;  // never empty when Error is None
   LookupError Error = LookupError::None;
+  int OpenError = 0;  // with NoConfigFile: the errno of the failed open
 };
 
 // Reads the configuration file at configPath with the reader and returns the value of its

@@ -83,6 +83,7 @@ void InstallSignalHandlers(std::string_view moduleName, Output& output, Interrup
   ignore.sa_handler = SIG_IGN;
   ::sigemptyset(&ignore.sa_mask);
   ::sigaction(SIGPIPE, &ignore, nullptr);
+  ::sigaction(SIGXFSZ, &ignore, nullptr);  // a file-size limit becomes a failed write (EFBIG)
 
   struct sigaction fatal {};
   fatal.sa_sigaction = OnFatalSignal;

@@ -13,7 +13,8 @@ struct InterruptReport {
   bool LineOnStandardError = false;  // "zevranto: Control-C hit" and the like
 };
 
-// SIGPIPE is ignored, so that a closed pipe becomes a failed write. SIGINT and SIGQUIT end
+// SIGPIPE and SIGXFSZ are ignored, so that a closed pipe or a file-size limit becomes a
+// failed write. SIGINT and SIGQUIT end
 // the process at once with the EControlC report; fatal faults end it the same way, with
 // status 1. The module name is fixed here; output must outlive the run.
 void InstallSignalHandlers(std::string_view moduleName, Output& output, InterruptReport report);

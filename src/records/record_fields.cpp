@@ -84,12 +84,7 @@ std::string_view FieldText(std::string_view line, std::string_view key, bool quo
                                                    std::string_view decimalChar) {
   std::string_view text = ValueAt(line, start, false);
   std::optional<Extended> number = TextToNumber(text, decimalChar);
-  if (!number) {
-    std::string message = "'";
-    message += text;
-    message += "' is not a valid floating point value";
-    RaiseFailure(FailureClass::EConvertError, std::move(message));
-  }
+  if (!number) RaiseConvertError(text);
   std::optional<std::int64_t> rounded = number->RoundToInt64();  // halves to even
   if (!rounded) RaiseInvalidOp();
   return *rounded;

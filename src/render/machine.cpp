@@ -8,10 +8,10 @@
 
 namespace zevranto {
 
-// The connection's name without the double quotes around it.
+// The connection's name without the double quotes around it; a value that is not quoted
+// at both ends is shown as it stands.
 static std::string_view WithoutQuotes(std::string_view name) {
-  if (!name.empty() && name.front() == '"') name.remove_prefix(1);
-  if (!name.empty() && name.back() == '"') name.remove_suffix(1);
+  if (name.size() >= 2 && name.front() == '"' && name.back() == '"') return name.substr(1, name.size() - 2);
   return name;
 }
 
