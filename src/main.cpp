@@ -33,11 +33,12 @@ constexpr std::string_view kNotice = "Monthly traffic of the connection log name
 constexpr const char* kConfigFile = "isdn.cfg";
 constexpr int kOldestGeneration = 9;
 
-std::unique_ptr<Renderer> MakeRenderer(const Options& options, Output& out, const DigitGrouping& grouping) {
+std::unique_ptr<Renderer> MakeRenderer(const Options& options, Output& out, const DigitGrouping& grouping,
+                                       bool utf8Terminal) {
   std::optional<std::string> connection;
   if (!options.Connection.empty()) connection = options.Connection;
   switch (options.OutputFormat) {
-    case Format::Table: return std::make_unique<TableRenderer>(out, grouping, options.PerConnection);
+    case Format::Table: return std::make_unique<TableRenderer>(out, grouping, options.PerConnection, utf8Terminal);
     case Format::Csv: return std::make_unique<CsvRenderer>(out, options.PerConnection);
     case Format::Json: return std::make_unique<JsonRenderer>(out, connection);
     case Format::Svg: return std::make_unique<SvgRenderer>(out, grouping, connection);
@@ -54,7 +55,7 @@ struct Run {
         Terminal(IsTerminal(STDOUT_FILENO)),
         Out(STDOUT_FILENO, Terminal),
         Reader(&Out),
-        Report(MakeRenderer(options, Out, Grouping)) {
+        Report(MakeRenderer(options, Out, Grouping, quoter.Utf8())) {
     if (!options.Connection.empty()) Pass.Settings.ConnectionFilter = '"' + ToUpperAscii(options.Connection) + '"';
     Pass.Settings.From = options.From;
     Pass.Settings.To = options.To;

@@ -314,6 +314,118 @@ std::vector<Case> Options() {
 }
 INSTANTIATE_TEST_SUITE_P(Options, CommandLine, ::testing::ValuesIn(Options()), CaseName);
 
+// Per connection: the label column takes the longest name up to 40 columns; a longer name
+// shifts only its own row. In a UTF-8 locale a Latin-1 byte is written as its character.
+std::vector<Case> PerConnectionLabels() {
+  const std::string stamp = "Sat, Nov 30 21:00:00 2002 ";
+  const std::string long45 = std::string(1, '"').append(43, 'N').append(1, '"');
+  const std::map<std::string, std::string> files = {
+      {"isdn.cfg", kCfg},
+      {"isdn.log", stamp + "CN=" + long45 + " DISC=0 RX=5\r\n" + stamp + "CN=\"M\xfcnchen\" DISC=0 RX=9\r\n" + stamp +
+                       "DISC=0 RX=2\r\n"}};
+  const std::string rule40 =
+      std::string(40, '=') + " =============== ============== =============== ======= ======= ======";
+  const std::string single40 =
+      std::string(40, '-') + " --------------- -------------- --------------- ------- ------- ------";
+  auto table = [&](std::string_view munich) {
+    return kAll +
+           testing::CrLf({"Connection                                      Rx             Tx            Total       "
+                          "MByte   Time   Errors",
+                          rule40, long45 + "               5              0               5       0    0:00      0",
+                          std::string(munich) + std::string(31, ' ') +
+                              "               9              0               9       0    0:00      0",
+                          "(none)                                                 2              0               2     "
+                          "  0    0:00      0",
+                          single40,
+                          "Total                                                 16              0              16     "
+                          "  0    0:00      0",
+                          rule40}) +
+           Statistics("3", "3");
+  };
+  const std::string shortNames = "Sat, Nov 30 21:00:00 2002 CN=\"Net\" DISC=0 RX=1\r\n";
+  return {
+      {"the label column stops at 40 columns", {"--per-connection"}, table("\"M\xfcnchen\""), "", 0, files},
+      {"a Latin-1 name as UTF-8 in a UTF-8 locale",
+       {"--per-connection"},
+       table("\"M\xc3\xbcnchen\""),
+       "",
+       0,
+       files,
+       {{"LOCPATH", "@locales"}, {"LC_CTYPE", "de_DE.UTF-8"}}},
+      {"short names keep the width of the heading",
+       {"--per-connection"},
+       kAll +
+           testing::CrLf({"Connection        Rx             Tx            Total       MByte   Time   Errors",
+                          "========== =============== ============== =============== ======= ======= ======",
+                          "\"Net\"                    2              0               2       0    0:00      0",
+                          "---------- --------------- -------------- --------------- ------- ------- ------",
+                          "Total                    2              0               2       0    0:00      0",
+                          "========== =============== ============== =============== ======= ======= ======"}) +
+           Statistics("2", "2"),
+       "",
+       0,
+       {{"isdn.cfg", kCfg}, {"isdn.log", shortNames + shortNames}}},
+  };
+}
+INSTANTIATE_TEST_SUITE_P(PerConnectionLabels, CommandLine, ::testing::ValuesIn(PerConnectionLabels()), CaseName);
+
+// Per connection, a row that overflows follows the classic rule: the rows before stand, a
+// row whose Total overflows prints nothing of itself (the Total row not even its rule), a
+// row whose time overflows stands up to its MByte column.
+std::vector<Case> PerConnectionOverflow() {
+  const std::string stamp = "Sat, Nov 30 21:00:00 2002 ";
+  auto log = [&](std::string_view a, std::string_view b) {
+    return std::map<std::string, std::string>{
+        {"isdn.cfg", kCfg},
+        {"isdn.log", stamp + "CN=\"A\" DISC=0 " + std::string(a) + "\r\n" + stamp + "CN=\"B\" DISC=0 " +
+                         std::string(b) + "\r\n" + stamp + "last line\r\n"}};
+  };
+  const std::string head =
+      kAll + testing::CrLf({"Connection        Rx             Tx            Total       MByte   Time   Errors",
+                            "========== =============== ============== =============== ======= ======= ======"});
+  const std::string failure =
+      "Exception EInvalidOp in module zevranto at ADDRESS.\r\nInvalid floating point operation.";
+  const std::string line = "zevranto: Invalid floating point operation\n";
+  return {
+      {"a connection's Total",
+       {"--per-connection"},
+       head + testing::CrLf({"\"A\"                     -5              0              -5       0    0:00      0"}) +
+           failure,
+       line,
+       1,
+       log("RX=-5", "RX=9223372036854775807 TX=1")},
+      {"the Total row's Total",
+       {"--per-connection"},
+       head +
+           testing::CrLf({"\"A\"       4.61168601842739E184.61168601842739E189.22337203685478E18 8,796,093,022,208    "
+                          "0:00      0",
+                          "\"B\"                      1              0               1       0    0:00      0"}) +
+           failure,
+       line,
+       1,
+       log("RX=4611686018427387904 TX=4611686018427387903", "RX=1")},
+      {"a connection's time",
+       {"--per-connection"},
+       head + testing::CrLf({"\"A\"                      4              0               4       0    0:00      0"}) +
+           "\"B\"                      0              0               0       0 " + failure,
+       line,
+       1,
+       log("RX=4", "TT=9223372036854775807")},
+      {"the Total row's time",
+       {"--per-connection"},
+       head +
+           testing::CrLf(
+               {"\"A\"                      0              0               0       0 2562047788015215:17      0",
+                "\"B\"                      0              0               0       0    0:14      0",
+                "---------- --------------- -------------- --------------- ------- ------- ------"}) +
+           "Total                    0              0               0       0 " + failure,
+       line,
+       1,
+       log("TT=9223372036854775000", "TT=800")},
+  };
+}
+INSTANTIATE_TEST_SUITE_P(PerConnectionOverflow, CommandLine, ::testing::ValuesIn(PerConnectionOverflow()), CaseName);
+
 // A failure: the table keeps its report on standard output and adds a line on standard error
 // (standard output is a pipe here); a machine format prints nothing on standard output.
 std::vector<Case> Failures() {

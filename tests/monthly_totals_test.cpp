@@ -24,10 +24,11 @@ struct RecordingRenderer final : Renderer {
     Events.push_back("month " + std::string(m.Month) + " " + std::string(m.Year) + " " + Numbers(m));
   }
   void YearEnded(const PeriodRow& y) override { Events.push_back("year " + std::string(y.Year) + " " + Numbers(y)); }
-  void ConnectionsEnded(const std::vector<ConnectionRow>& connections, const ConnectionRow& total) override {
-    for (const ConnectionRow& c : connections)
-      Events.push_back("connection " + std::string(c.Name) + " " + std::to_string(c.Totals.Received) + " " +
-                       std::to_string(c.Total));
+  void ConnectionEnded(const ConnectionRow& c) override {
+    Events.push_back("connection " + std::string(c.Name) + " " + std::to_string(c.Totals.Received) + " " +
+                     std::to_string(c.Total));
+  }
+  void ConnectionsTotal(const ConnectionRow& total) override {
     Events.push_back("total " + std::to_string(total.Totals.Received) + " " + std::to_string(total.Total));
   }
   void End(const RunStatistics& s) override {

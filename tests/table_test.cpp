@@ -94,7 +94,8 @@ std::string FirstRow(std::string_view name) {
   testing::CapturedOutput captured;
   TableRenderer table(captured.Out, kDefault, true);
   ConnectionRow row{name, {1234567, 2, 61, 4}, 1234569, 1};
-  table.ConnectionsEnded({row}, row);
+  table.ConnectionsBegin({name});
+  table.ConnectionEnded(row);
   std::string text = captured.Text();
   std::size_t second = text.find("\r\n", text.find("\r\n") + 2) + 2;  // after the header and its rule
   return text.substr(second, text.find("\r\n", second) + 2 - second);

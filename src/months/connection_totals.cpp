@@ -24,11 +24,14 @@ static ConnectionRow RowOf(std::string_view name, const TrafficTotals& totals) {
   return {name, totals, total, MByteOf(total)};
 }
 
+// A row whose Total leaves the range is not told: the rows before it stand.
 void FinishConnections(const ConnectionTotals& totals, Renderer& renderer, const RunStatistics& statistics) {
-  std::vector<ConnectionRow> rows;
-  rows.reserve(totals.Entries.size());
-  for (const auto& entry : totals.Entries) rows.push_back(RowOf(entry.Name, entry.Totals));
-  renderer.ConnectionsEnded(rows, RowOf({}, totals.All));
+  std::vector<std::string_view> names;
+  names.reserve(totals.Entries.size());
+  for (const auto& entry : totals.Entries) names.push_back(entry.Name);
+  renderer.ConnectionsBegin(names);
+  for (const auto& entry : totals.Entries) renderer.ConnectionEnded(RowOf(entry.Name, entry.Totals));
+  renderer.ConnectionsTotal(RowOf({}, totals.All));
   renderer.End(statistics);
 }
 

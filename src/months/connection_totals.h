@@ -27,8 +27,8 @@ struct ConnectionTotals {
 // Raises EInvalidOp when a sum leaves the signed 64-bit range; nothing is added then.
 void AddConnectionTotals(ConnectionTotals& totals, std::string_view name, const TrafficTotals& line);
 
-// The rows and their total, then the end. Raises EInvalidOp when a row's Total leaves the
-// signed 64-bit range.
+// The names, the rows and their total, then the end. Raises EInvalidOp when a row's Total
+// leaves the signed 64-bit range, before the renderer is told of that row.
 void FinishConnections(const ConnectionTotals& totals, Renderer& renderer, const RunStatistics& statistics);
 
 }  // namespace zevranto

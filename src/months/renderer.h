@@ -34,16 +34,19 @@ struct RunStatistics {
   std::int64_t ElapsedMilliseconds = 0;
 };
 
+// Every method does nothing unless a renderer needs it.
 class Renderer {
  public:
   virtual ~Renderer() = default;
-  virtual void Begin() = 0;
-  virtual void MonthEnded(const PeriodRow& month) = 0;
-  virtual void YearEnded(const PeriodRow& year) = 0;
-  // Instead of months and years: a row per connection in order of first appearance, then
-  // the total of them all.
-  virtual void ConnectionsEnded(const std::vector<ConnectionRow>& connections, const ConnectionRow& total) = 0;
-  virtual void End(const RunStatistics& statistics) = 0;
+  virtual void Begin() {}
+  virtual void MonthEnded(const PeriodRow&) {}
+  virtual void YearEnded(const PeriodRow&) {}
+  // Instead of months and years: the names of the rows to come (quotes included; empty:
+  // none), then a row per connection in order of first appearance, then the total of them all.
+  virtual void ConnectionsBegin(const std::vector<std::string_view>&) {}
+  virtual void ConnectionEnded(const ConnectionRow&) {}
+  virtual void ConnectionsTotal(const ConnectionRow&) {}
+  virtual void End(const RunStatistics&) {}
 };
 
 }  // namespace zevranto

@@ -46,13 +46,14 @@ void CsvRenderer::YearEnded(const PeriodRow& year) {
   rows_ += '\n';
 }
 
-void CsvRenderer::ConnectionsEnded(const std::vector<ConnectionRow>& connections, const ConnectionRow& total) {
-  for (const ConnectionRow& row : connections) {
-    rows_ += "connection,";
-    AppendCsvField(rows_, WithoutQuotes(row.Name));
-    AppendCsvNumbers(rows_, row.Totals, row.Total, row.MByte);
-    rows_ += '\n';
-  }
+void CsvRenderer::ConnectionEnded(const ConnectionRow& row) {
+  rows_ += "connection,";
+  AppendCsvField(rows_, WithoutQuotes(row.Name));
+  AppendCsvNumbers(rows_, row.Totals, row.Total, row.MByte);
+  rows_ += '\n';
+}
+
+void CsvRenderer::ConnectionsTotal(const ConnectionRow& total) {
   rows_ += "total,";
   AppendCsvNumbers(rows_, total.Totals, total.Total, total.MByte);
   rows_ += '\n';
@@ -102,17 +103,17 @@ void JsonRenderer::YearEnded(const PeriodRow& year) {
   years_ += '}';
 }
 
-void JsonRenderer::ConnectionsEnded(const std::vector<ConnectionRow>& connections, const ConnectionRow& total) {
-  perConnection_ = true;
-  for (const ConnectionRow& row : connections) {
-    StartElement(connections_);
-    connections_ += "\"name\":";
-    if (row.Name.empty()) connections_ += "null";
-    else AppendJsonString(connections_, WithoutQuotes(row.Name));
-    connections_ += ',';
-    AppendJsonNumbers(connections_, row.Totals, row.Total, row.MByte);
-    connections_ += '}';
-  }
+void JsonRenderer::ConnectionEnded(const ConnectionRow& row) {
+  StartElement(connections_);
+  connections_ += "\"name\":";
+  if (row.Name.empty()) connections_ += "null";
+  else AppendJsonString(connections_, WithoutQuotes(row.Name));
+  connections_ += ',';
+  AppendJsonNumbers(connections_, row.Totals, row.Total, row.MByte);
+  connections_ += '}';
+}
+
+void JsonRenderer::ConnectionsTotal(const ConnectionRow& total) {
   AppendJsonNumbers(total_, total.Totals, total.Total, total.MByte);
 }
 
@@ -136,10 +137,8 @@ void SvgRenderer::MonthEnded(const PeriodRow& month) {
   bars_.push_back({std::string(month.Month), std::string(month.Year), month.MByte});
 }
 
-void SvgRenderer::ConnectionsEnded(const std::vector<ConnectionRow>& connections, const ConnectionRow&) {
-  perConnection_ = true;
-  for (const ConnectionRow& row : connections)
-    bars_.push_back({row.Name.empty() ? "(none)" : std::string(WithoutQuotes(row.Name)), {}, row.MByte});
+void SvgRenderer::ConnectionEnded(const ConnectionRow& row) {
+  bars_.push_back({row.Name.empty() ? "(none)" : std::string(WithoutQuotes(row.Name)), {}, row.MByte});
 }
 
 namespace {

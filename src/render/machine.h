@@ -17,10 +17,10 @@ namespace zevranto {
 class CsvRenderer final : public Renderer {
  public:
   CsvRenderer(Output& out, bool perConnection);
-  void Begin() override {}
   void MonthEnded(const PeriodRow& month) override;
   void YearEnded(const PeriodRow& year) override;
-  void ConnectionsEnded(const std::vector<ConnectionRow>& connections, const ConnectionRow& total) override;
+  void ConnectionEnded(const ConnectionRow& row) override;
+  void ConnectionsTotal(const ConnectionRow& total) override;
   void End(const RunStatistics& statistics) override;
 
  private:
@@ -33,10 +33,11 @@ class JsonRenderer final : public Renderer {
  public:
   // connection: the name as typed on the command line, or none.
   JsonRenderer(Output& out, std::optional<std::string> connection) : out_(out), connection_(std::move(connection)) {}
-  void Begin() override {}
   void MonthEnded(const PeriodRow& month) override;
   void YearEnded(const PeriodRow& year) override;
-  void ConnectionsEnded(const std::vector<ConnectionRow>& connections, const ConnectionRow& total) override;
+  void ConnectionsBegin(const std::vector<std::string_view>&) override { perConnection_ = true; }
+  void ConnectionEnded(const ConnectionRow& row) override;
+  void ConnectionsTotal(const ConnectionRow& total) override;
   void End(const RunStatistics& statistics) override;
 
  private:
@@ -52,10 +53,9 @@ class SvgRenderer final : public Renderer {
  public:
   SvgRenderer(Output& out, const DigitGrouping& grouping, std::optional<std::string> connection)
       : out_(out), grouping_(grouping), connection_(std::move(connection)) {}
-  void Begin() override {}
   void MonthEnded(const PeriodRow& month) override;
-  void YearEnded(const PeriodRow&) override {}
-  void ConnectionsEnded(const std::vector<ConnectionRow>& connections, const ConnectionRow& total) override;
+  void ConnectionsBegin(const std::vector<std::string_view>&) override { perConnection_ = true; }
+  void ConnectionEnded(const ConnectionRow& row) override;
   void End(const RunStatistics& statistics) override;
 
  private:

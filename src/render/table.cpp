@@ -108,26 +108,47 @@ constexpr std::string_view kNoConnection = "(none)";
 constexpr std::string_view kConnectionHeading = "Connection";
 constexpr std::size_t kLabelColumns = 8;  // the classic table's label column
 
-// The label column widens to the longest label; every label is filled to its width.
-void TableRenderer::ConnectionsEnded(const std::vector<ConnectionRow>& connections, const ConnectionRow& total) {
-  std::size_t width = kConnectionHeading.size();
-  for (const ConnectionRow& row : connections)
-    width = std::max(width, row.Name.empty() ? kNoConnection.size() : row.Name.size());
-  auto filled = [&](std::string_view label) {
-    label_.assign(label);
-    label_.append(width - label.size(), ' ');
-    return std::string_view(label_);
-  };
-  auto rule = [&](std::string_view classic) {
-    return std::string(width, classic[0]) + std::string(classic.substr(kLabelColumns));
-  };
-  out_.WriteLine(std::string(filled(kConnectionHeading)) + std::string(kHeader.substr(kLabelColumns)));
-  out_.WriteLine(rule(kDoubleRule));
-  for (const ConnectionRow& row : connections)
-    WriteRow(filled(row.Name.empty() ? kNoConnection : row.Name), row.Totals, row.Total, row.MByte);
-  out_.WriteLine(rule(kSingleRule));
-  WriteRow(filled("Total"), total.Totals, total.Total, total.MByte);
-  out_.WriteLine(rule(kDoubleRule));
+// A name takes a column per byte, in either form.
+static std::size_t LabelColumns(std::string_view name) { return name.empty() ? kNoConnection.size() : name.size(); }
+
+std::string_view TableRenderer::FilledLabel(std::string_view name) {
+  if (name.empty()) name = kNoConnection;
+  label_.clear();
+  for (char c : name) {
+    auto byte = static_cast<unsigned char>(c);
+    if (utf8Labels_ && byte >= 0x80) {
+      label_ += static_cast<char>(0xC0 | (byte >> 6));
+      label_ += static_cast<char>(0x80 | (byte & 0x3F));
+    } else {
+      label_ += c;
+    }
+  }
+  if (name.size() < labelColumns_) label_.append(labelColumns_ - name.size(), ' ');
+  return label_;
+}
+
+std::string TableRenderer::Rule(std::string_view classic) const {
+  return std::string(labelColumns_, classic[0]) + std::string(classic.substr(kLabelColumns));
+}
+
+void TableRenderer::ConnectionsBegin(const std::vector<std::string_view>& names) {
+  std::size_t longest = 0;
+  for (std::string_view name : names) longest = std::max(longest, LabelColumns(name));
+  labelColumns_ = std::max(kConnectionHeading.size(), std::min(longest, kMaxLabelColumns));
+  std::string heading(kConnectionHeading);
+  heading.append(labelColumns_ - heading.size(), ' ');
+  out_.WriteLine(heading + std::string(kHeader.substr(kLabelColumns)));
+  out_.WriteLine(Rule(kDoubleRule));
+}
+
+void TableRenderer::ConnectionEnded(const ConnectionRow& row) {
+  WriteRow(FilledLabel(row.Name), row.Totals, row.Total, row.MByte);
+}
+
+void TableRenderer::ConnectionsTotal(const ConnectionRow& total) {
+  out_.WriteLine(Rule(kSingleRule));
+  WriteRow(FilledLabel("Total"), total.Totals, total.Total, total.MByte);
+  out_.WriteLine(Rule(kDoubleRule));
 }
 
 void TableRenderer::End(const RunStatistics& statistics) {

@@ -16,14 +16,21 @@ namespace zevranto {
 
 class TableRenderer final : public Renderer {
  public:
-  // Per connection, the header waits for the rows, whose longest label sets its width.
-  TableRenderer(Output& out, const DigitGrouping& grouping, bool perConnection = false)
-      : out_(out), grouping_(grouping), perConnection_(perConnection) {}
+  // Per connection, the header waits for the names, whose longest label sets its width (up
+  // to kMaxLabelColumns); with utf8Labels a name's bytes beyond ASCII are written as the
+  // UTF-8 of their Latin-1 character.
+  TableRenderer(Output& out, const DigitGrouping& grouping, bool perConnection = false, bool utf8Labels = false)
+      : out_(out), grouping_(grouping), perConnection_(perConnection), utf8Labels_(utf8Labels) {}
   void Begin() override;
   void MonthEnded(const PeriodRow& month) override;
   void YearEnded(const PeriodRow& year) override;
-  void ConnectionsEnded(const std::vector<ConnectionRow>& connections, const ConnectionRow& total) override;
+  void ConnectionsBegin(const std::vector<std::string_view>& names) override;
+  void ConnectionEnded(const ConnectionRow& row) override;
+  void ConnectionsTotal(const ConnectionRow& total) override;
   void End(const RunStatistics& statistics) override;
+
+  // A longer label is written whole and shifts only its own row.
+  static constexpr std::size_t kMaxLabelColumns = 40;
 
  private:
   // The label (never filled or cut) and the numbers as one statement; a label longer than
@@ -31,7 +38,13 @@ class TableRenderer final : public Renderer {
   void WriteRow(std::string_view label, const TrafficTotals& totals, std::int64_t total, std::int64_t mbyte);
   Output& out_;
   const DigitGrouping& grouping_;
+  // The label filled to the label column, per connection.
+  std::string_view FilledLabel(std::string_view name);
+  std::string Rule(std::string_view classic) const;
+
   bool perConnection_;
+  bool utf8Labels_;
+  std::size_t labelColumns_ = 0;  // per connection
   std::string label_;  // reused, so that a row allocates nothing
 };
 
