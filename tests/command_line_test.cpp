@@ -223,15 +223,15 @@ std::vector<Case> Options() {
        0},
       {"csv",
        {"--format=csv", "--to=2002-12"},
-       "kind,year,month,rx,tx,total,mbyte,seconds,minutes,errors\n"
-       "month,2002,Nov,1000,100,1100,0,60,1,1\n"
-       "month,2002,Dec,2000,200,2200,0,120,2,0\n"
-       "year,2002,,3000,300,3300,0,180,3,1\n",
+       "kind,year,month,rx,tx,total,mbyte,seconds,minutes,errors,period\n"
+       "month,2002,Nov,1000,100,1100,0,60,1,1,2002-11\n"
+       "month,2002,Dec,2000,200,2200,0,120,2,0,2002-12\n"
+       "year,2002,,3000,300,3300,0,180,3,1,2002\n",
        "",
        0},
       {"csv without a record",
        {"--format=csv", "nobody"},
-       "kind,year,month,rx,tx,total,mbyte,seconds,minutes,errors\n",
+       "kind,year,month,rx,tx,total,mbyte,seconds,minutes,errors,period\n",
        "",
        0},
       {"csv per connection",
@@ -245,15 +245,30 @@ std::vector<Case> Options() {
        {"--format=json", "uni hamburg"},
        "{\"connection\":\"uni hamburg\",\"months\":["
        "{\"year\":\"2002\",\"month\":\"Nov\",\"rx\":1000,\"tx\":100,\"total\":1100,\"mbyte\":0,\"seconds\":60,"
-       "\"minutes\":1,\"errors\":1},"
+       "\"minutes\":1,\"errors\":1,\"period\":\"2002-11\"},"
        "{\"year\":\"2003\",\"month\":\"Jan\",\"rx\":4000,\"tx\":400,\"total\":4400,\"mbyte\":0,\"seconds\":61,"
-       "\"minutes\":2,\"errors\":2}],\"years\":["
-       "{\"year\":\"2002\",\"rx\":1000,\"tx\":100,\"total\":1100,\"mbyte\":0,\"seconds\":60,\"minutes\":1,\"errors\":1}"
-       ","
-       "{\"year\":\"2003\",\"rx\":4000,\"tx\":400,\"total\":4400,\"mbyte\":0,\"seconds\":61,\"minutes\":2,\"errors\":2}"
-       "],\"lines_read\":7,\"lines_processed\":2}\n",
+       "\"minutes\":2,\"errors\":2,\"period\":\"2003-01\"}],\"years\":["
+       "{\"year\":\"2002\",\"rx\":1000,\"tx\":100,\"total\":1100,\"mbyte\":0,\"seconds\":60,\"minutes\":1,\"errors\":1,"
+       "\"period\":\"2002\"},"
+       "{\"year\":\"2003\",\"rx\":4000,\"tx\":400,\"total\":4400,\"mbyte\":0,\"seconds\":61,\"minutes\":2,\"errors\":2,"
+       "\"period\":\"2003\"}],\"lines_read\":7,\"lines_processed\":2}\n",
        "",
        0},
+      {"json: no period for a month text or a year text that is none",
+       {"--format=json"},
+       "{\"connection\":null,\"months\":["
+       "{\"year\":\"2003\",\"month\":\"Jxn\",\"rx\":1,\"tx\":0,\"total\":1,\"mbyte\":0,\"seconds\":0,"
+       "\"minutes\":0,\"errors\":0,\"period\":null},"
+       "{\"year\":\"20x3\",\"month\":\"Feb\",\"rx\":2,\"tx\":0,\"total\":2,\"mbyte\":0,\"seconds\":0,"
+       "\"minutes\":0,\"errors\":0,\"period\":null}],\"years\":["
+       "{\"year\":\"2003\",\"rx\":1,\"tx\":0,\"total\":1,\"mbyte\":0,\"seconds\":0,\"minutes\":0,\"errors\":0,"
+       "\"period\":\"2003\"},"
+       "{\"year\":\"20x3\",\"rx\":2,\"tx\":0,\"total\":2,\"mbyte\":0,\"seconds\":0,\"minutes\":0,\"errors\":0,"
+       "\"period\":null}],\"lines_read\":2,\"lines_processed\":2}\n",
+       "",
+       0,
+       {{"isdn.cfg", kCfg},
+        {"isdn.log", "Wed, Jxn 01 00:50:00 2003 DISC=0 RX=1\r\nSat, Feb 01 10:00:00 20x3 DISC=0 RX=2\r\n"}}},
       {"json without a record",
        {"--format=json", "--from=2010-01"},
        "{\"connection\":null,\"months\":[],\"years\":[],\"lines_read\":7,\"lines_processed\":0}\n",
@@ -276,16 +291,16 @@ std::vector<Case> Options() {
        {{"isdn.cfg", kCfg}, {"isdn.log", "Sat, Nov 30 21:00:00 2002 CN=\"M\xFCn\\\t\" DISC=0 RX=1\r\n"}}},
       {"csv quotes and writes Latin-1 as UTF-8",
        {"--format=csv"},
-       "kind,year,month,rx,tx,total,mbyte,seconds,minutes,errors\n"
-       "month,\"20,2\",M\xC3\xA4r,1,0,1,0,0,0,0\n"
-       "year,\"20,2\",,1,0,1,0,0,0,0\n",
+       "kind,year,month,rx,tx,total,mbyte,seconds,minutes,errors,period\n"
+       "month,\"20,2\",M\xC3\xA4r,1,0,1,0,0,0,0,\n"
+       "year,\"20,2\",,1,0,1,0,0,0,0,\n",
        "",
        0,
        {{"isdn.cfg", kCfg}, {"isdn.log", "Sat, M\xE4r 30 21:00:00 20,2 DISC=0 RX=1\r\n"}}},
       {"-C taken from the -C before, an empty one changing nothing",
        {"-C", "@dir", "-C", "", "-C", "sub", "--format=csv", "--to=2002-11"},
-       "kind,year,month,rx,tx,total,mbyte,seconds,minutes,errors\n"
-       "month,2002,Nov,9,0,9,0,0,0,0\nyear,2002,,9,0,9,0,0,0,0\n",
+       "kind,year,month,rx,tx,total,mbyte,seconds,minutes,errors,period\n"
+       "month,2002,Nov,9,0,9,0,0,0,0,2002-11\nyear,2002,,9,0,9,0,0,0,0,2002\n",
        "",
        0,
        {{"isdn.cfg", kCfg},
@@ -306,8 +321,8 @@ std::vector<Case> Options() {
          "Sat, Nov 30 21:00:00 2002 CN=\"\" DISC=0 RX=8\r\n"}}},
       {"a directory given with -C",
        {"-C", "@dir", "--format=csv", "--to=2002-11"},
-       "kind,year,month,rx,tx,total,mbyte,seconds,minutes,errors\n"
-       "month,2002,Nov,1000,100,1100,0,60,1,1\nyear,2002,,1000,100,1100,0,60,1,1\n",
+       "kind,year,month,rx,tx,total,mbyte,seconds,minutes,errors,period\n"
+       "month,2002,Nov,1000,100,1100,0,60,1,1,2002-11\nyear,2002,,1000,100,1100,0,60,1,1,2002\n",
        "",
        0},
   };

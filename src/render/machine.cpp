@@ -1,9 +1,12 @@
 #include "render/machine.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <optional>
 #include <string>
 
 #include "months/monthly_totals.h"
+#include "records/record_fields.h"
 #include "render/escape.h"
 
 namespace zevranto {
@@ -13,6 +16,20 @@ namespace zevranto {
 static std::string_view WithoutQuotes(std::string_view name) {
   if (name.size() >= 2 && name.front() == '"' && name.back() == '"') return name.substr(1, name.size() - 2);
   return name;
+}
+
+// "YYYY-MM" for a month row of a valid month text and a four-digit year, "YYYY" for the
+// year row of such a year; empty otherwise. It sorts where the month texts do not.
+static std::string PeriodOf(std::string_view month, std::string_view year) {
+  if (month.empty()) {
+    bool digits = year.size() == 4 && year.find_first_not_of("0123456789") == std::string_view::npos;
+    return digits ? std::string(year) : std::string();
+  }
+  std::optional<int> index = MonthIndex({month, year});
+  if (!index) return {};
+  char text[16];
+  std::snprintf(text, sizeof text, "%04d-%02d", *index / 12, *index % 12 + 1);
+  return text;
 }
 
 // ,rx,tx,total,mbyte,seconds,minutes,errors
@@ -27,7 +44,7 @@ static void AppendCsvNumbers(std::string& out, const TrafficTotals& totals, std:
 CsvRenderer::CsvRenderer(Output& out, bool perConnection)
     : out_(out),
       header_(perConnection ? "kind,connection,rx,tx,total,mbyte,seconds,minutes,errors\n"
-                            : "kind,year,month,rx,tx,total,mbyte,seconds,minutes,errors\n") {}
+                            : "kind,year,month,rx,tx,total,mbyte,seconds,minutes,errors,period\n") {}
 
 void CsvRenderer::MonthEnded(const PeriodRow& month) {
   rows_ += "month,";
@@ -35,6 +52,8 @@ void CsvRenderer::MonthEnded(const PeriodRow& month) {
   rows_ += ',';
   AppendCsvField(rows_, month.Month);
   AppendCsvNumbers(rows_, month.Totals, month.Total, month.MByte);
+  rows_ += ',';
+  rows_ += PeriodOf(month.Month, month.Year);
   rows_ += '\n';
 }
 
@@ -43,6 +62,8 @@ void CsvRenderer::YearEnded(const PeriodRow& year) {
   AppendCsvField(rows_, year.Year);
   rows_ += ',';
   AppendCsvNumbers(rows_, year.Totals, year.Total, year.MByte);
+  rows_ += ',';
+  rows_ += PeriodOf({}, year.Year);
   rows_ += '\n';
 }
 
@@ -78,6 +99,14 @@ static void AppendJsonNumbers(std::string& out, const TrafficTotals& totals, std
   }
 }
 
+// ,"period":"YYYY-MM" or null
+static void AppendJsonPeriod(std::string& out, std::string_view month, std::string_view year) {
+  std::string period = PeriodOf(month, year);
+  out += ",\"period\":";
+  if (period.empty()) out += "null";
+  else AppendJsonString(out, period);
+}
+
 static void StartElement(std::string& array) {
   if (!array.empty()) array += ',';
   array += '{';
@@ -91,6 +120,7 @@ void JsonRenderer::MonthEnded(const PeriodRow& month) {
   AppendJsonString(months_, month.Month);
   months_ += ',';
   AppendJsonNumbers(months_, month.Totals, month.Total, month.MByte);
+  AppendJsonPeriod(months_, month.Month, month.Year);
   months_ += '}';
 }
 
@@ -100,6 +130,7 @@ void JsonRenderer::YearEnded(const PeriodRow& year) {
   AppendJsonString(years_, year.Year);
   years_ += ',';
   AppendJsonNumbers(years_, year.Totals, year.Total, year.MByte);
+  AppendJsonPeriod(years_, {}, year.Year);
   years_ += '}';
 }
 
