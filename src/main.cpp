@@ -41,7 +41,7 @@ std::unique_ptr<Renderer> MakeRenderer(const Options& options, Output& out, cons
     case Format::Table: return std::make_unique<TableRenderer>(out, grouping, options.PerConnection, utf8Terminal);
     case Format::Csv: return std::make_unique<CsvRenderer>(out, options.PerConnection);
     case Format::Json: return std::make_unique<JsonRenderer>(out, connection);
-    case Format::Svg: return std::make_unique<SvgRenderer>(out, grouping, connection);
+    case Format::Svg: return std::make_unique<SvgRenderer>(out, grouping, connection, options.From, options.To);
   }
   return nullptr;
 }

@@ -10,9 +10,11 @@ import io
 import json
 import os
 import random
+import re
 import subprocess
 import sys
 import tempfile
+from xml.etree import ElementTree
 
 MONTHS = "Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec".split()
 NAMES = ['"Uni Hamburg"', '"T-Online"', '"Arcor,Net"', '"M\xfcnchen"', None]
@@ -118,6 +120,52 @@ def check_svg(zevranto, directory, args):
     subprocess.run(["rsvg-convert", "-o", os.path.join(directory, "chart.png"), svg], check=True)
 
 
+SVG = "{http://www.w3.org/2000/svg}"
+
+
+def write_dialer_dir(directory, lines):
+    with open(os.path.join(directory, "isdn.cfg"), "w") as cfg:
+        cfg.write("LogFile: isdn.log\r\n")
+    with open(os.path.join(directory, "isdn.log"), "w") as log:
+        log.write("".join(line + "\r\n" for line in lines))
+
+
+def svg_of(zevranto, directory, args):
+    return ElementTree.fromstring(run(zevranto, directory, args + ["--format=svg"]))
+
+
+def check_svg_geometry(zevranto):
+    """Bars within the plot whatever their number, heights from the exact bytes, year labels
+    that do not run into each other, the range in the title, a word where nothing is drawn."""
+    months = ["Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"]
+    with tempfile.TemporaryDirectory() as directory:
+        write_dialer_dir(directory, ["Sun, %s 10 10:00:00 %d DISC=0 RX=%d" % (months[i % 12], 1900 + i // 12, 1 + i)
+                                     for i in range(1080)])
+        root = svg_of(zevranto, directory, [])
+        bars = [r for r in root.iter(SVG + "rect") if r.find(SVG + "title") is not None]
+        check(len(bars) == 1080, "1080 bars, not %d" % len(bars))
+        for bar in bars:
+            x, width = float(bar.get("x")), float(bar.get("width"))
+            check(90 <= x and x + width <= 940, "a bar beyond the plot: x=%s width=%s" % (x, width))
+        years = sorted(float(t.get("x")) for t in root.iter(SVG + "text") if re.fullmatch(r"\d{4}", t.text or ""))
+        check(years, "no year label at all")
+        check(all(b - a >= 30 for a, b in zip(years, years[1:])), "year labels overlap: %s" % years[:10])
+
+        write_dialer_dir(directory, ["Sun, Jan 10 10:00:00 2003 DISC=0 RX=419430",
+                                     "Sun, Feb 10 10:00:00 2003 DISC=0 RX=1048576"])
+        root = svg_of(zevranto, directory, ["--from=2003-01", "--to=2003-02"])
+        bars = [r for r in root.iter(SVG + "rect") if r.find(SVG + "title") is not None]
+        heights = [float(b.get("height")) for b in bars]
+        check(abs(heights[0] / heights[1] - 0.4) < 0.01, "a 0.4 MB bar is 0.4 of a 1 MB bar: %s" % heights)
+        check(bars[0].find(SVG + "title").text == "Jan 2003: 0 MByte", "the label stays whole MByte")
+        title = next(root.iter(SVG + "text")).text
+        check(title.endswith(", 2003-01 to 2003-02"), "the range in the title: %s" % title)
+
+        root = svg_of(zevranto, directory, ["--from=2030-01"])
+        texts = [t.text for t in root.iter(SVG + "text")]
+        check(any("nothing to draw" in (t or "") for t in texts), "an empty chart says so: %s" % texts)
+
+
 def main(zevranto):
     rng = random.Random(20030629)
     with tempfile.TemporaryDirectory() as directory:
@@ -138,6 +186,7 @@ def main(zevranto):
         check_svg(zevranto, directory, [])
         check_svg(zevranto, directory, ['<m\xfcn&>'])
         check_svg(zevranto, directory, ["--per-connection"])
+    check_svg_geometry(zevranto)
     print("CSV and JSON agree with the table; every SVG is well-formed and renders")
 
 

@@ -165,11 +165,11 @@ void JsonRenderer::End(const RunStatistics& statistics) {
 }
 
 void SvgRenderer::MonthEnded(const PeriodRow& month) {
-  bars_.push_back({std::string(month.Month), std::string(month.Year), month.MByte});
+  bars_.push_back({std::string(month.Month), std::string(month.Year), month.Total, month.MByte});
 }
 
 void SvgRenderer::ConnectionEnded(const ConnectionRow& row) {
-  bars_.push_back({row.Name.empty() ? "(none)" : std::string(WithoutQuotes(row.Name)), {}, row.MByte});
+  bars_.push_back({row.Name.empty() ? "(none)" : std::string(WithoutQuotes(row.Name)), {}, row.Total, row.MByte});
 }
 
 namespace {
@@ -193,6 +193,13 @@ std::int64_t FloorTo(std::int64_t value, std::int64_t step) {
 
 std::int64_t CeilTo(std::int64_t value, std::int64_t step) { return -FloorTo(-value, step); }
 
+// value / divisor rounded toward minus infinity.
+std::int64_t FloorDiv(std::int64_t value, std::int64_t divisor) {
+  return value / divisor - (value % divisor != 0 && value < 0 ? 1 : 0);
+}
+
+__extension__ typedef __int128 Wide;
+
 std::string Number(std::int64_t value) { return std::to_string(value); }
 
 // A separator that is one byte beyond ASCII is a character of an old code page; a longer
@@ -212,17 +219,45 @@ void AppendSeparatedNumber(std::string& out, const NumberText& text) {
 
 }  // namespace
 
+// A coordinate given in hundredths of a pixel: "12", "12.5" or "12.05".
+static std::string Coordinate(std::int64_t hundredths) {
+  std::string text = hundredths < 0 ? "-" : "";
+  std::uint64_t magnitude = hundredths < 0 ? 0 - static_cast<std::uint64_t>(hundredths) : hundredths;
+  text += std::to_string(magnitude / 100);
+  std::uint64_t fraction = magnitude % 100;
+  if (fraction != 0) {
+    text += '.';
+    text += static_cast<char>('0' + fraction / 10);
+    if (fraction % 10 != 0) text += static_cast<char>('0' + fraction % 10);
+  }
+  return text;
+}
+
+// "2003-01", as the options take it.
+static std::string MonthText(int index) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%04d-%02d", index / 12, index % 12 + 1);
+  return text;
+}
+
 void SvgRenderer::End(const RunStatistics& statistics) {
+  constexpr std::int64_t kMiB = 1 << 20;
   std::vector<Bar> bars = statistics.LinesProcessed > 0 ? bars_ : std::vector<Bar>();
+  // The axis in whole MByte around the exact bytes of every bar.
   std::int64_t low = 0, high = 0;
   for (const Bar& bar : bars) {
-    low = std::min(low, bar.MByte);
-    high = std::max(high, bar.MByte);
+    low = std::min(low, FloorDiv(bar.Bytes, kMiB));
+    if (bar.Bytes > 0) high = std::max(high, (bar.Bytes - 1) / kMiB + 1);  // rounded up
   }
   std::int64_t step = TickStep(std::max<std::int64_t>(high - low, 1));
   std::int64_t axisLow = FloorTo(low, step), axisHigh = std::max(CeilTo(high, step), axisLow + step);
-  // The value's height in the plot, in integer arithmetic: the same log gives the same bytes.
-  auto y = [&](std::int64_t value) { return kTop + (axisHigh - value) * kPlotHeight / (axisHigh - axisLow); };
+  // Heights in hundredths of a pixel, in integer arithmetic: the same log gives the same bytes.
+  auto yOfBytes = [&](std::int64_t bytes) {
+    Wide above = static_cast<Wide>(axisHigh) * kMiB - bytes;
+    Wide range = static_cast<Wide>(axisHigh - axisLow) * kMiB;
+    return static_cast<std::int64_t>(kTop * 100 + above * kPlotHeight * 100 / range);
+  };
+  auto y = [&](std::int64_t mbyte) { return kTop + (axisHigh - mbyte) * kPlotHeight / (axisHigh - axisLow); };
 
   std::string svg = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
   svg += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + Number(kWidth) + "\" height=\"" + Number(kHeight) +
@@ -238,6 +273,9 @@ void SvgRenderer::End(const RunStatistics& statistics) {
   } else {
     svg += " of all connections";
   }
+  if (from_ && to_) svg += ", " + MonthText(*from_) + " to " + MonthText(*to_);
+  else if (from_) svg += ", from " + MonthText(*from_);
+  else if (to_) svg += ", up to " + MonthText(*to_);
   svg += "</text>\n";
 
   for (std::int64_t tick = axisLow; tick <= axisHigh; tick += step) {
@@ -249,46 +287,56 @@ void SvgRenderer::End(const RunStatistics& statistics) {
     svg += "</text>\n";
   }
 
+  // Every bar within the plot, however many: slot i runs from left(i) to left(i + 1).
   std::int64_t count = static_cast<std::int64_t>(bars.size());
-  std::int64_t slot = count > 0 ? std::max<std::int64_t>(kPlotWidth / count, 1) : kPlotWidth;
-  std::int64_t width = std::max<std::int64_t>(slot * 4 / 5, 1);
-  std::int64_t zero = y(0);
+  auto left = [&](std::int64_t i) { return kLeft * 100 + i * kPlotWidth * 100 / std::max<std::int64_t>(count, 1); };
+  std::int64_t zero = yOfBytes(0);
   for (std::int64_t i = 0; i < count; ++i) {
     const Bar& bar = bars[static_cast<std::size_t>(i)];
-    std::int64_t x = kLeft + i * slot + (slot - width) / 2, top = std::min(y(bar.MByte), zero);
-    std::int64_t height = std::max<std::int64_t>(y(bar.MByte) > zero ? y(bar.MByte) - zero : zero - y(bar.MByte), 1);
-    svg += "<rect x=\"" + Number(x) + "\" y=\"" + Number(top) + "\" width=\"" + Number(width) + "\" height=\"" +
-           Number(height) + "\" fill=\"#3a6ea5\"><title>";
+    std::int64_t slot = left(i + 1) - left(i), width = std::max<std::int64_t>(slot * 4 / 5, 1);
+    std::int64_t at = yOfBytes(bar.Bytes);
+    std::int64_t top = std::min(at, zero), height = at > zero ? at - zero : zero - at;
+    if (bar.Bytes != 0) height = std::max<std::int64_t>(height, 100);  // a bar that is there shows
+    svg += "<rect x=\"" + Coordinate(left(i) + (slot - width) / 2) + "\" y=\"" + Coordinate(top) + "\" width=\"" +
+           Coordinate(width) + "\" height=\"" + Coordinate(height) + "\" fill=\"#3a6ea5\"><title>";
     AppendXmlText(svg, bar.Label);
     if (!bar.Group.empty()) {
       svg += ' ';
       AppendXmlText(svg, bar.Group);
     }
     svg += ": " + Number(bar.MByte) + " MByte</title></rect>\n";
-    if (slot >= 24) {
-      svg += "<text x=\"" + Number(kLeft + i * slot + slot / 2) + "\" y=\"" + Number(kTop + kPlotHeight + 16) +
+    if (slot >= 2400) {
+      svg += "<text x=\"" + Coordinate((left(i) + left(i + 1)) / 2) + "\" y=\"" + Number(kTop + kPlotHeight + 16) +
              "\" text-anchor=\"middle\" font-size=\"10\">";
       AppendXmlText(svg, bar.Label);
       svg += "</text>\n";
     }
   }
-  // Each year under its months.
+  // Each year under its months, where it does not run into the year before.
+  constexpr std::int64_t kYearLabelRoom = 36 * 100;  // four digits and a gap, in hundredths
+  std::int64_t freeFrom = 0;
   for (std::int64_t first = 0; first < count;) {
     std::int64_t last = first;
     while (last + 1 < count &&
            bars[static_cast<std::size_t>(last + 1)].Group == bars[static_cast<std::size_t>(first)].Group)
       ++last;
     const std::string& group = bars[static_cast<std::size_t>(first)].Group;
-    if (!group.empty()) {
-      svg += "<text x=\"" + Number(kLeft + (first + last + 1) * slot / 2) + "\" y=\"" +
-             Number(kTop + kPlotHeight + 36) + "\" text-anchor=\"middle\">";
+    std::int64_t middle = (left(first) + left(last + 1)) / 2;
+    if (!group.empty() && middle - kYearLabelRoom / 2 >= freeFrom) {
+      svg += "<text x=\"" + Coordinate(middle) + "\" y=\"" + Number(kTop + kPlotHeight + 36) +
+             "\" text-anchor=\"middle\">";
       AppendXmlText(svg, group);
       svg += "</text>\n";
+      freeFrom = middle + kYearLabelRoom / 2;
     }
     first = last + 1;
   }
-  svg += "<line x1=\"" + Number(kLeft) + "\" y1=\"" + Number(zero) + "\" x2=\"" + Number(kLeft + kPlotWidth) +
-         "\" y2=\"" + Number(zero) + "\" stroke=\"#000000\"/>\n";
+  if (count == 0) {
+    svg += "<text x=\"" + Number(kLeft + kPlotWidth / 2) + "\" y=\"" + Number(kTop + kPlotHeight / 2) +
+           "\" text-anchor=\"middle\" fill=\"#666666\">No record counted: nothing to draw</text>\n";
+  }
+  svg += "<line x1=\"" + Number(kLeft) + "\" y1=\"" + Coordinate(zero) + "\" x2=\"" + Number(kLeft + kPlotWidth) +
+         "\" y2=\"" + Coordinate(zero) + "\" stroke=\"#000000\"/>\n";
   svg += "<line x1=\"" + Number(kLeft) + "\" y1=\"" + Number(kTop) + "\" x2=\"" + Number(kLeft) + "\" y2=\"" +
          Number(kTop + kPlotHeight) + "\" stroke=\"#000000\"/>\n";
   svg += "</svg>\n";

@@ -47,12 +47,15 @@ class JsonRenderer final : public Renderer {
   bool perConnection_ = false;
 };
 
-// A bar of MByte per month row (or per connection), the year under its months, an axis with
-// grouped ticks, the connection in the title; fixed size, no script, no external font.
+// A bar of MByte per month row (or per connection), its height from the exact bytes, the
+// year under its months, an axis with grouped ticks, the connection and the range of
+// months in the title; fixed size whatever the number of bars, no script, no external font.
 class SvgRenderer final : public Renderer {
  public:
-  SvgRenderer(Output& out, const DigitGrouping& grouping, std::optional<std::string> connection)
-      : out_(out), grouping_(grouping), connection_(std::move(connection)) {}
+  // from, to: the range of months asked for, as year * 12 + month - 1.
+  SvgRenderer(Output& out, const DigitGrouping& grouping, std::optional<std::string> connection,
+              std::optional<int> from = std::nullopt, std::optional<int> to = std::nullopt)
+      : out_(out), grouping_(grouping), connection_(std::move(connection)), from_(from), to_(to) {}
   void MonthEnded(const PeriodRow& month) override;
   void ConnectionsBegin(const std::vector<std::string_view>&) override { perConnection_ = true; }
   void ConnectionEnded(const ConnectionRow& row) override;
@@ -62,11 +65,13 @@ class SvgRenderer final : public Renderer {
   struct Bar {
     std::string Label;  // the month text, or the connection's name
     std::string Group;  // the year; bars of one group stand together above it
+    std::int64_t Bytes;  // the Total
     std::int64_t MByte;
   };
   Output& out_;
   const DigitGrouping& grouping_;
   std::optional<std::string> connection_;
+  std::optional<int> from_, to_;
   std::vector<Bar> bars_;
   bool perConnection_ = false;
 };
