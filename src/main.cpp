@@ -152,12 +152,21 @@ int Execute(Run& run) {
   return 0;
 }
 
+// After an interrupt, output that does not drain within this time is given up.
+constexpr std::int64_t kDrainMilliseconds = 1000;
+
+// What out holds, from the byte reached. A wait that a noted interrupt ends starts the
+// time that is left for it, which the deadline keeps for whatever is written after.
+void Drain(Output& out, std::int64_t& deadline) {
+  while (out.Drain(deadline, deadline == kNoDeadline) == EINTR) deadline = MonotonicMilliseconds() + kDrainMilliseconds;
+}
+
 // A field's text on standard error: enough to find it in the log.
 constexpr std::size_t kQuotedFieldBytes = 60;
 
 // The failure on standard error: where it arose and its message without the full stop,
 // every text from outside quoted.
-void WriteFailureLine(const Failure& failure, const TerminalQuoter& quoter) {
+std::string FailureLine(const Failure& failure, const TerminalQuoter& quoter) {
   std::string_view whole = failure.Message;
   std::string message;
   if (failure.QuotedLength > 0) {
@@ -170,24 +179,39 @@ void WriteFailureLine(const Failure& failure, const TerminalQuoter& quoter) {
   if (!message.empty() && message.back() == '.') message.pop_back();
   std::string where = quoter.Quoted(failure.File);
   if (failure.Line > 0) where += ':' + std::to_string(failure.Line);
-  WriteErrorLine(where.empty() ? message : where + ": " + message);
+  return "zevranto: " + (where.empty() ? message : where + ": " + message) + "\n";
 }
 
+// The rows written before the failure, its report and the line on standard error; after
+// an interrupt all of it within one second.
 void ReportFailure(Run& run, const Failure& failure, std::string_view moduleName) {
-  BlockInterrupts();
+  std::int64_t deadline =
+      failure.Class == FailureClass::EControlC ? MonotonicMilliseconds() + kDrainMilliseconds : kNoDeadline;
   if (run.Table()) {
-    run.Out.Flush();  // whatever was written before the failure stands before its report
-    std::string text = FailureReportText(failure, moduleName);
-    (void)WriteAll(run.Out.Fd(), text.data(), text.size());
+    run.Out.Append(FailureReportText(failure, moduleName));
+    Drain(run.Out, deadline);
   }
   // A reader that went away, as after "| head", wants no word about it.
   bool closedPipe = run.Out.Status() == EPIPE && failure.Message == IoErrorMessage(EPIPE);
-  if (run.ErrorLineWanted() && !closedPipe) WriteFailureLine(failure, run.Quoter);
+  if (run.ErrorLineWanted() && !closedPipe) {
+    Output errors(STDERR_FILENO, false, "standard error");
+    errors.Append(FailureLine(failure, run.Quoter));
+    Drain(errors, deadline);
+  }
+}
+
+// SIGTERM or SIGHUP: the table's rows reach the file, within one second; no report, and
+// the run ends by the signal, so that its status tells which.
+[[noreturn]] void EndByTermination(Run& run, int signal) {
+  if (run.Table()) (void)run.Out.Drain(MonotonicMilliseconds() + kDrainMilliseconds, false);
+  EndBySignal(signal);
 }
 
 int ExecuteAndReport(Run& run, std::string_view moduleName) {
   try {
     return Execute(run);
+  } catch (const TerminationRequest& request) {
+    EndByTermination(run, request.Signal);
   } catch (const Failure& failure) {
     ReportFailure(run, failure, moduleName);
   } catch (const std::bad_alloc&) {
@@ -235,7 +259,5 @@ int main(int argc, char** argv) {
   std::string moduleName = ExecutableName(argc > 0 ? argv[0] : nullptr);
   Run run(options, quoter, ReadNationalSeparators());
   InstallSignalHandlers(moduleName, run.Out, {run.Table(), run.ErrorLineWanted()});
-  int status = ExecuteAndReport(run, moduleName);
-  BlockInterrupts();  // the signal handler must not reach the output once main has left
-  return status;
+  return ExecuteAndReport(run, moduleName);
 }

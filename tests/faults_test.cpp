@@ -2,11 +2,13 @@
 // that change while they are read, and degenerate files.
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -298,6 +300,112 @@ TEST(Faults, AnInterruptEndsTheRunWithTheControlCReport) {
     EXPECT_EQ(AfterHeader(output), "Exception EControlC in module zevranto at ADDRESS.\r\nControl-C hit.") << signal;
     EXPECT_EQ(result.ExitStatus, 1) << signal;
   }
+}
+
+// A log whose table is many times larger than a pipe holds: a row and a Sum row per year.
+std::string ManyYears(int years) {
+  std::string log;
+  for (int year = 1000; year < 1000 + years; ++year)
+    log.append("Sun, Jun 29 23:59:59 ").append(std::to_string(year)).append(" CN=\"net\" DISC=0 RX=1\r\n");
+  return log;
+}
+
+// Waits until the pipe that fd reads holds at least bytes, within half a minute.
+bool PipeHolds(int fd, int bytes) {
+  for (int attempt = 0; attempt < 3000; ++attempt) {
+    int held = 0;
+    if (::ioctl(fd, FIONREAD, &held) == 0 && held >= bytes) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
+// A signal while the reader of the output has stopped reading (a pipe that is full, a
+// terminal held with Ctrl-S): the run ends in bounded time. When the reader goes on within
+// the second that the run gives it, it gets every row written before, whole and once:
+// after SIGINT and SIGQUIT the failure report follows; after SIGTERM and SIGHUP nothing
+// follows and the signal ends the run.
+TEST(Faults, ASignalWhileTheOutputIsStalledEndsTheRunWithWholeRows) {
+  TempDir dir;
+  WriteFile(dir.File("isdn.cfg"), kCfg);
+  WriteFile(dir.File("isdn.log"), ManyYears(4000));
+  ProgramResult whole = testing::RunZevranto(dir.Path, {});
+  ASSERT_EQ(whole.ExitStatus, 0);
+  const std::string controlC = "Exception EControlC in module zevranto at ADDRESS.\r\nControl-C hit.";
+  struct Row {
+    int signal;
+    bool reads;  // the reader goes on after the signal
+    int exitStatus;
+    std::string report;  // what follows the rows
+  };
+  const Row rows[] = {
+      {SIGINT, true, 1, controlC},      {SIGQUIT, true, 1, controlC}, {SIGTERM, true, 128 + SIGTERM, ""},
+      {SIGHUP, true, 128 + SIGHUP, ""}, {SIGINT, false, 1, ""},       {SIGTERM, false, 128 + SIGTERM, ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(strsignal(row.signal)) + (row.reads ? ", the reader goes on" : ", nobody reads"));
+    int fds[2];
+    ASSERT_EQ(::pipe2(fds, O_CLOEXEC), 0);
+    int pid = testing::SpawnZevranto(dir.Path, {}, {}, fds[1]);
+    ::close(fds[1]);
+    ASSERT_TRUE(PipeHolds(fds[0], 60000)) << "the output never filled the pipe";
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // on into the wait for room
+    auto start = std::chrono::steady_clock::now();
+    ::kill(pid, row.signal);
+    ProgramResult result;
+    if (row.reads) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      result.Output = testing::ReadAll(fds[0]);
+      testing::WaitForExit(pid, result);
+    } else {
+      testing::WaitForExit(pid, result);
+      result.Output = testing::ReadAll(fds[0]);
+    }
+    ::close(fds[0]);
+    auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_LT(seconds, testing::UnderEmulation() ? 10.0 : 3.0) << "the run did not end in bounded time";
+    EXPECT_EQ(result.ExitStatus, row.exitStatus);
+    if (!row.reads) continue;  // what a pipe took in before the run gave up may end anywhere
+    std::size_t reportAt = row.report.empty() ? result.Output.size() : result.Output.rfind("Exception ");
+    ASSERT_NE(reportAt, std::string::npos) << "no failure report";
+    std::string rows = result.Output.substr(0, reportAt);
+    EXPECT_EQ(testing::Masked(result.Output.substr(reportAt)), row.report);
+    EXPECT_GT(rows.size(), std::size_t{65536}) << "the rows buffered in the program were lost";
+    EXPECT_TRUE(rows == whole.Output.substr(0, rows.size())) << "a byte written twice or left out";
+    EXPECT_EQ(rows.substr(rows.size() - 2), "\r\n") << "a row cut";
+  }
+}
+
+// SIGTERM in a machine format: nothing on either output, and the signal ends the run.
+TEST(Faults, ATerminationInAMachineFormatWritesNothing) {
+  TempDir dir;
+  WriteFile(dir.File("isdn.cfg"), kCfg);
+  WriteFile(dir.File("isdn.log.1"), std::string(kRecord) + std::string(kRecord));
+  ASSERT_EQ(::mkfifo(dir.File("isdn.log").c_str(), 0600), 0);
+  int writer = ::open(dir.File("isdn.log").c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(writer, 0);
+  for (int signal : {SIGTERM, SIGHUP}) {
+    int out[2], errors[2];
+    ASSERT_EQ(::pipe2(out, O_CLOEXEC), 0);
+    ASSERT_EQ(::pipe2(errors, O_CLOEXEC), 0);
+    testing::SpawnOptions options;
+    options.StderrFd = errors[1];
+    int pid = testing::SpawnZevranto(dir.Path, {"--format=csv"}, {}, out[1], options);
+    ::close(out[1]);
+    ::close(errors[1]);
+    std::this_thread::sleep_for(std::chrono::milliseconds(testing::UnderEmulation() ? 1500 : 300));
+    ::kill(pid, signal);
+    ProgramResult result;
+    result.Output = testing::ReadAll(out[0]);
+    result.Errors = testing::ReadAll(errors[0]);
+    ::close(out[0]);
+    ::close(errors[0]);
+    testing::WaitForExit(pid, result);
+    EXPECT_EQ(result.Output, "") << signal;
+    EXPECT_EQ(result.Errors, "") << signal;
+    EXPECT_EQ(result.ExitStatus, 128 + signal) << signal;
+  }
+  ::close(writer);
 }
 
 // Whether the process has opened the file, within half a minute (under valgrind a start

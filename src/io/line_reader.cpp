@@ -1,10 +1,13 @@
 #include "io/line_reader.h"
 
+#include <poll.h>
+
 #include <cstring>
 
 #include "base/byte_scan.h"
 #include "base/failure.h"
 #include "io/platform.h"
+#include "io/signals.h"
 
 namespace zevranto {
 
@@ -24,6 +27,7 @@ int LineReader::Open(std::string fileName) {
   int fd = OpenReadOnly(fileName_);
   if (fd < 0) return -fd;
   fd_ = fd;
+  readMayWait_ = ReadMayWait(fd);
   return 0;
 }
 
@@ -38,7 +42,14 @@ void LineReader::Close() {
 bool LineReader::Refill() {
   if (exhausted_ || fd_ < 0) return false;
   if (flushBeforeRead_) flushBeforeRead_->FlushAndCheck();
-  std::ptrdiff_t n = ReadSome(fd_, block_.data(), block_.size());
+  std::ptrdiff_t n = 0;
+  for (;;) {
+    // A FIFO may keep the run waiting for its writer: an interrupt ends the wait.
+    if (readMayWait_ && WaitForDescriptor(fd_, POLLIN, kNoDeadline, true) == EINTR) RaiseIfInterrupted();
+    n = ReadSome(fd_, block_.data(), block_.size());
+    if (n != -EINTR) break;
+    RaiseIfInterrupted();
+  }
   if (n < 0) {
     exhausted_ = true;
     // A line cut short by the failed read is not counted: the failure names it.

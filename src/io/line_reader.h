@@ -67,6 +67,7 @@ class LineReader {
   Output* flushBeforeRead_;
   std::string fileName_;
   int fd_ = -1;
+  bool readMayWait_ = false;
   std::vector<char> block_;
   std::size_t position_ = 0;
   std::size_t filled_ = 0;

@@ -1,22 +1,67 @@
 #include "io/output.h"
 
+#include <limits.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstring>
 
 #include "base/failure.h"
 #include "io/platform.h"
+#include "io/signals.h"
 
 namespace zevranto {
 
 static_assert(std::atomic<std::size_t>::is_always_lock_free, "the signal handler reads the buffered length");
 
+// A regular file or a device takes a buffer in one write; elsewhere a write may wait.
+static bool WriteMayWait(int fd) {
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) return false;
+  return S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode) || ::isatty(fd) == 1;
+}
+
 Output::Output(int fd, bool lineBuffered, std::string name)
-    : fd_(fd), lineBuffered_(lineBuffered), name_(std::move(name)), buffer_(new char[kCapacity]) {}
+    : fd_(fd),
+      lineBuffered_(lineBuffered),
+      chunked_(WriteMayWait(fd)),
+      name_(std::move(name)),
+      buffer_(new char[kCapacity]) {}
+
+int Output::WriteOut(std::string_view bytes, std::size_t& done, std::int64_t deadline, bool stopOnNote) {
+  while (done < bytes.size()) {
+    if (stopOnNote && NotedSignal() != 0) return EINTR;
+    if (chunked_) {
+      if (int waited = WaitForDescriptor(fd_, POLLOUT, deadline, stopOnNote); waited != 0) return waited;
+    }
+    std::size_t piece = bytes.size() - done;
+    if (chunked_ && piece > PIPE_BUF) piece = PIPE_BUF;  // room for PIPE_BUF bytes is what POLLOUT promises
+    ssize_t n = ::write(fd_, bytes.data() + done, piece);
+    if (n >= 0) {
+      done += static_cast<std::size_t>(n);
+      continue;
+    }
+    if (errno == EINTR) continue;
+    if (errno != EAGAIN && errno != EWOULDBLOCK) return errno;
+    // A non-blocking descriptor: wait until the reader makes room.
+    if (int waited = WaitForDescriptor(fd_, POLLOUT, deadline, stopOnNote); waited != 0) return waited;
+  }
+  return 0;
+}
 
 void Output::Flush() {
   std::size_t used = used_.load(std::memory_order_relaxed);
   if (used == 0) return;
-  InterruptsHeld held;
-  if (status_ == 0) status_ = WriteAll(fd_, buffer_.get(), used);
+  if (status_ == 0) {
+    std::size_t done = written_.load(std::memory_order_relaxed);
+    int error = WriteOut({buffer_.get(), used}, done, kNoDeadline, true);
+    written_.store(done, std::memory_order_relaxed);
+    if (error == EINTR) RaiseIfInterrupted();  // the rest stays for Drain
+    status_ = error;
+  }
+  written_.store(0, std::memory_order_relaxed);
   used_.store(0, std::memory_order_relaxed);
 }
 
@@ -25,13 +70,37 @@ void Output::FlushAndCheck() {
   if (status_ != 0) RaiseIoError(status_, name_);
 }
 
+int Output::Drain(std::int64_t deadline, bool stopOnNote) {
+  if (status_ != 0) return status_;
+  std::size_t used = used_.load(std::memory_order_relaxed);
+  std::size_t done = written_.load(std::memory_order_relaxed);
+  int error = WriteOut({buffer_.get(), used}, done, deadline, stopOnNote);
+  written_.store(done, std::memory_order_relaxed);
+  if (error == 0) {
+    written_.store(0, std::memory_order_relaxed);
+    used_.store(0, std::memory_order_relaxed);
+    error = WriteOut(large_, largeWritten_, deadline, stopOnNote);
+  }
+  if (error == 0) {
+    large_.clear();
+    largeWritten_ = 0;
+  }
+  if (error != 0 && error != EINTR && error != ETIMEDOUT) status_ = error;
+  return error;
+}
+
 // A statement larger than the whole buffer goes to the system by itself.
 void Output::WriteAround(std::string_view first, std::string_view second) {
   Flush();
-  std::string statement(first);
-  statement += second;
-  InterruptsHeld held;
-  if (status_ == 0) status_ = WriteAll(fd_, statement.data(), statement.size());
+  if (status_ != 0) return;
+  large_.assign(first);
+  large_ += second;
+  largeWritten_ = 0;
+  int error = WriteOut(large_, largeWritten_, kNoDeadline, true);
+  if (error == EINTR) RaiseIfInterrupted();  // the rest stays for Drain
+  status_ = error;
+  large_.clear();
+  largeWritten_ = 0;
 }
 
 void Output::Write(std::string_view statement) {
@@ -67,8 +136,9 @@ void Output::WriteLine(std::string_view text) {
 
 void Output::FlushFromSignalHandler() {
   std::size_t used = used_.load(std::memory_order_relaxed);
+  std::size_t written = written_.load(std::memory_order_relaxed);
   std::atomic_signal_fence(std::memory_order_acquire);
-  if (status_ == 0 && used > 0) (void)WriteAll(fd_, buffer_.get(), used);
+  if (status_ == 0 && used > written) (void)WriteAll(fd_, buffer_.get() + written, used - written);
 }
 
 }  // namespace zevranto

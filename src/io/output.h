@@ -1,10 +1,13 @@
 // Standard output: one buffer of whole write statements, handed to the system when it is
 // full, when Flush is called (before every read of an input block, before a failure report,
-// at the end) and, on a terminal, at every line end.
+// at the end) and, on a terminal, at every line end. A pipe, socket or terminal takes at
+// most PIPE_BUF bytes a write, after a wait for room in which a noted interrupt ends the
+// wait; what was not written yet is kept, to be written from the exact byte reached.
 #pragma once
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -26,28 +29,41 @@ class Output {
   void WriteLine(std::string_view text);
 
   // Hands the buffered statements to the system. A failed write is kept as Status, and all
-  // later output is skipped.
+  // later output is skipped. A noted interrupt raises (RaiseIfInterrupted), keeping what
+  // is not written yet for Drain.
   void Flush();
   // Flush, then EInOutError, with the output's name as its file, when a write has failed.
   void FlushAndCheck();
+
+  // Puts text after everything else, for Drain to write; no write is made.
+  void Append(std::string_view text) { large_ += text; }
+
+  // Writes what is left from the byte reached, waiting for room until the
+  // deadline (kNoDeadline: as long as it takes); with stopOnNote a noted interrupt ends
+  // the wait. Returns 0, ETIMEDOUT, EINTR or the errno of a failed write (kept as Status).
+  int Drain(std::int64_t deadline, bool stopOnNote);
 
   int Fd() const { return fd_; }
   int Status() const { return status_; }  // errno of a failed write, or 0
   std::size_t Buffered() const { return used_.load(std::memory_order_relaxed); }
 
-  // For the signal handler: writes what is buffered, async-signal-safe. Every Flush holds
-  // the interrupts back, so no byte goes out twice.
+  // For the fault handler: writes what is buffered and not yet written, async-signal-safe.
   void FlushFromSignalHandler();
 
  private:
   void WriteAround(std::string_view first, std::string_view second);
+  int WriteOut(std::string_view bytes, std::size_t& done, std::int64_t deadline, bool stopOnNote);
 
   int fd_;
   bool lineBuffered_;
+  bool chunked_;  // a pipe, socket or terminal, where a write may wait
   std::string name_;
   int status_ = 0;
   std::atomic<std::size_t> used_{0};  // published only after a statement is whole
+  std::atomic<std::size_t> written_{0};  // of used_, handed to the system
   std::unique_ptr<char[]> buffer_;
+  std::string large_;  // a statement larger than the buffer, while it is written
+  std::size_t largeWritten_ = 0;
 };
 
 }  // namespace zevranto

@@ -36,11 +36,13 @@ int OpenReadOnly(const std::string& path) {
 }
 
 std::ptrdiff_t ReadSome(int fd, char* buffer, std::size_t size) {
-  for (;;) {
-    ssize_t n = ::read(fd, buffer, size);
-    if (n >= 0) return n;
-    if (errno != EINTR) return -errno;
-  }
+  ssize_t n = ::read(fd, buffer, size);
+  return n >= 0 ? n : -errno;
+}
+
+bool ReadMayWait(int fd) {
+  struct stat info {};
+  return ::fstat(fd, &info) == 0 && !S_ISREG(info.st_mode) && !S_ISBLK(info.st_mode);
 }
 
 int CloseFile(int fd) { return ::close(fd) == 0 || errno == EINTR ? 0 : errno; }
@@ -101,26 +103,6 @@ std::string ExecutableName(const char* argv0) {
   std::size_t slash = full.rfind('/');
   return slash == std::string::npos ? full : full.substr(slash + 1);
 }
-
-static sigset_t Interrupts() {
-  sigset_t interrupts;
-  ::sigemptyset(&interrupts);
-  ::sigaddset(&interrupts, SIGINT);
-  ::sigaddset(&interrupts, SIGQUIT);
-  return interrupts;
-}
-
-void BlockInterrupts() {
-  sigset_t interrupts = Interrupts();
-  ::sigprocmask(SIG_BLOCK, &interrupts, nullptr);
-}
-
-InterruptsHeld::InterruptsHeld() {
-  sigset_t interrupts = Interrupts();
-  ::sigprocmask(SIG_BLOCK, &interrupts, &previous_);
-}
-
-InterruptsHeld::~InterruptsHeld() { ::sigprocmask(SIG_SETMASK, &previous_, nullptr); }
 
 bool IsTerminal(int fd) { return ::isatty(fd) == 1; }
 

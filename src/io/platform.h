@@ -1,8 +1,6 @@
 // The thin layer over POSIX that the rest of the program stands on: files, writes, the
-// clock, holding interrupts back, terminals and the user's numeric locale.
+// clock, terminals and the user's numeric locale.
 #pragma once
-
-#include <signal.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -18,8 +16,11 @@ namespace zevranto {
 // a NUL byte with -ENOENT.
 int OpenReadOnly(const std::string& path);
 
-// One read; retried on EINTR. Returns the bytes read, 0 at the end, or -errno.
+// One read. Returns the bytes read, 0 at the end, or -errno (-EINTR when a signal came).
 std::ptrdiff_t ReadSome(int fd, char* buffer, std::size_t size);
+
+// Whether a read of fd may wait (a FIFO, a socket, a terminal), unlike one of a regular file.
+bool ReadMayWait(int fd);
 
 // Returns 0 or errno.
 int CloseFile(int fd);
@@ -38,23 +39,6 @@ NationalSeparators ReadNationalSeparators();
 
 // File name of the running executable, without its directory.
 std::string ExecutableName(const char* argv0);
-
-// Holds Ctrl-C and Ctrl-\ back from here on, so that a failure report being written is
-// not followed by a second one.
-void BlockInterrupts();
-
-// Holds Ctrl-C and Ctrl-\ back while it lives, so that the signal handler never meets a
-// write half done.
-class InterruptsHeld {
- public:
-  InterruptsHeld();
-  ~InterruptsHeld();
-  InterruptsHeld(const InterruptsHeld&) = delete;
-  InterruptsHeld& operator=(const InterruptsHeld&) = delete;
-
- private:
-  sigset_t previous_;
-};
 
 bool IsTerminal(int fd);
 

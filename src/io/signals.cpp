@@ -1,22 +1,31 @@
 #include "io/signals.h"
 
+#include <poll.h>
 #include <signal.h>
 #include <ucontext.h>
 #include <unistd.h>
 
-#include <cstdint>
+#include <cerrno>
 #include <cstring>
+#include <ctime>
 
 #include "base/failure.h"
 #include "io/platform.h"
 
 namespace zevranto {
 
-// What the signal handler needs, prepared before any signal can arrive.
+// What the signal handlers need, prepared before any signal can arrive.
+static volatile sig_atomic_t gNotedSignal = 0;
 static char gModuleName[256];
 static std::size_t gModuleNameLength = 0;
 static Output* gOutput = nullptr;
 static InterruptReport gReport;
+
+static constexpr int kNotedSignals[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP};
+
+static void OnNotedSignal(int signal) {
+  if (gNotedSignal == 0) gNotedSignal = signal;
+}
 
 static void AppendRaw(char* buffer, std::size_t& used, std::size_t capacity, const char* text, std::size_t length) {
   for (std::size_t i = 0; i < length && used < capacity; ++i) buffer[used++] = text[i];
@@ -28,12 +37,9 @@ static void AppendRaw(char* buffer, std::size_t& used, std::size_t capacity, con
 
 // Async-signal-safe: only stack buffers, write(), poll() and _exit().
 static void OnFatalSignal(int signal, siginfo_t*, void* context) {
-  const char* className = "EControlC";
-  const char* message = "Control-C hit.";
-  if (signal == SIGSEGV || signal == SIGBUS) {
-    className = "EAccessViolation";
-    message = "Access violation.";
-  } else if (signal == SIGFPE) {
+  const char* className = "EAccessViolation";
+  const char* message = "Access violation.";
+  if (signal == SIGFPE) {
     className = "EZeroDivide";
     message = "Floating point division by zero.";
   } else if (signal == SIGILL) {
@@ -85,11 +91,72 @@ void InstallSignalHandlers(std::string_view moduleName, Output& output, Interrup
   ::sigaction(SIGPIPE, &ignore, nullptr);
   ::sigaction(SIGXFSZ, &ignore, nullptr);  // a file-size limit becomes a failed write (EFBIG)
 
+  struct sigaction noted {};
+  noted.sa_handler = OnNotedSignal;
+  ::sigfillset(&noted.sa_mask);
+  noted.sa_flags = 0;  // no SA_RESTART: a blocking read or write returns with EINTR
+  for (int signal : kNotedSignals) ::sigaction(signal, &noted, nullptr);
+
   struct sigaction fatal {};
   fatal.sa_sigaction = OnFatalSignal;
   fatal.sa_flags = SA_SIGINFO | SA_RESETHAND;
   ::sigfillset(&fatal.sa_mask);
-  for (int signal : {SIGINT, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL}) ::sigaction(signal, &fatal, nullptr);
+  for (int signal : {SIGSEGV, SIGBUS, SIGFPE, SIGILL}) ::sigaction(signal, &fatal, nullptr);
+}
+
+int NotedSignal() { return gNotedSignal; }
+
+void RaiseIfInterrupted() {
+  int signal = gNotedSignal;
+  if (signal == 0) return;
+  if (signal == SIGTERM || signal == SIGHUP) throw TerminationRequest{signal};
+  RaiseFailure(FailureClass::EControlC, "Control-C hit");
+}
+
+void EndBySignal(int signal) {
+  struct sigaction standard {};
+  standard.sa_handler = SIG_DFL;
+  ::sigemptyset(&standard.sa_mask);
+  ::sigaction(signal, &standard, nullptr);
+  sigset_t only;
+  ::sigemptyset(&only);
+  ::sigaddset(&only, signal);
+  ::sigprocmask(SIG_UNBLOCK, &only, nullptr);
+  ::raise(signal);
+  ::_exit(128 + signal);  // the default action of these signals ends the process; this is never reached
+}
+
+int WaitForDescriptor(int fd, short events, std::int64_t deadline, bool stopOnNote) {
+  sigset_t noted, previous;
+  ::sigemptyset(&noted);
+  for (int signal : kNotedSignals) ::sigaddset(&noted, signal);
+  // With the signals held back, a note cannot come between the look at it and the wait;
+  // ppoll lets them in for the wait alone.
+  ::sigprocmask(SIG_BLOCK, &noted, &previous);
+  sigset_t during = previous;
+  for (int signal : kNotedSignals) ::sigdelset(&during, signal);
+  int result = 0;
+  for (;;) {
+    if (stopOnNote && gNotedSignal != 0) {
+      result = EINTR;
+      break;
+    }
+    timespec timeout{};
+    if (deadline != kNoDeadline) {
+      std::int64_t left = deadline - MonotonicMilliseconds();
+      if (left <= 0) {
+        result = ETIMEDOUT;
+        break;
+      }
+      timeout.tv_sec = static_cast<time_t>(left / 1000);
+      timeout.tv_nsec = static_cast<long>(left % 1000) * 1000000;
+    }
+    pollfd ready{fd, events, 0};
+    int n = ::ppoll(&ready, 1, deadline == kNoDeadline ? nullptr : &timeout, &during);
+    if (n > 0 || (n < 0 && errno != EINTR)) break;  // ready, or a failure the next call tells
+  }
+  ::sigprocmask(SIG_SETMASK, &previous, nullptr);
+  return result;
 }
 
 }  // namespace zevranto

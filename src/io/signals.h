@@ -1,22 +1,48 @@
-// Ctrl-C, Ctrl-\ and fatal faults: the failure report written from the signal handler.
+// Interrupts and fatal faults. SIGINT, SIGQUIT, SIGTERM and SIGHUP are only noted by their
+// handler; the run looks at the note once per block it works on and inside every wait,
+// and ends itself from there. Fatal faults write the failure report from the handler.
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
 #include "io/output.h"
 
 namespace zevranto {
 
-// Where the handler tells of an interrupt or a fault.
+// Where the fault handler tells of a fault.
 struct InterruptReport {
   bool OnOutput = true;  // what the output holds, then the failure report
-  bool LineOnStandardError = false;  // "zevranto: Control-C hit" and the like
+  bool LineOnStandardError = false;  // "zevranto: Access violation" and the like
 };
 
 // SIGPIPE and SIGXFSZ are ignored, so that a closed pipe or a file-size limit becomes a
-// failed write. SIGINT and SIGQUIT end
-// the process at once with the EControlC report; fatal faults end it the same way, with
-// status 1. The module name is fixed here; output must outlive the run.
+// failed write. SIGINT, SIGQUIT, SIGTERM and SIGHUP are noted (without SA_RESTART, so that
+// a blocking call returns). Fatal faults end the process from the handler with status 1.
+// The module name is fixed here; output must outlive the run.
 void InstallSignalHandlers(std::string_view moduleName, Output& output, InterruptReport report);
+
+// SIGTERM or SIGHUP: the run is to end as that signal ends it.
+struct TerminationRequest {
+  int Signal;
+};
+
+// The signal noted first, or 0.
+int NotedSignal();
+
+// Raises EControlC for a noted SIGINT or SIGQUIT, TerminationRequest for SIGTERM or
+// SIGHUP; does nothing when none was noted.
+void RaiseIfInterrupted();
+
+// Ends the process by the signal's default action.
+[[noreturn]] void EndBySignal(int signal);
+
+// Milliseconds of the monotonic clock; kNoDeadline waits for as long as it takes.
+constexpr std::int64_t kNoDeadline = -1;
+
+// Waits until fd is ready for events (POLLIN, POLLOUT). Returns 0 when it is (or has
+// failed, which the next call on it tells), EINTR when stopOnNote and a signal is noted
+// (before or during the wait, without a race), ETIMEDOUT at the deadline.
+int WaitForDescriptor(int fd, short events, std::int64_t deadline, bool stopOnNote);
 
 }  // namespace zevranto

@@ -2,6 +2,7 @@
 
 #include "base/byte_scan.h"
 #include "base/failure.h"
+#include "io/signals.h"
 #include "records/record_fields.h"
 
 namespace zevranto {
@@ -45,6 +46,7 @@ static void CountLine(LogPass& pass, LineReader& reader, Renderer& renderer, std
 // The whole lines of a block: when they are plain, only the records are looked at;
 // otherwise they go the careful way one by one, as every line that crosses a block's end.
 static void CountWholeLines(LogPass& pass, LineReader& reader, Renderer& renderer, std::string_view lines) {
+  RaiseIfInterrupted();  // once a block, so that an interrupt ends even a pass that never waits
   bool plain = pass.Index.Build(lines);
   auto count = static_cast<std::int64_t>(pass.Index.LineCount());
   if (!plain) {
