@@ -15,6 +15,7 @@
 #include "base/number_text.h"
 #include "cli/options.h"
 #include "io/config_lookup.h"
+#include "io/generations.h"
 #include "io/line_reader.h"
 #include "io/output.h"
 #include "io/platform.h"
@@ -122,13 +123,25 @@ std::string GenerationName(const std::string& logFileName, int generation) {
   return logFileName + '.' + static_cast<char>('0' + generation);
 }
 
+// The generations' descriptors, closed on every way out.
+struct OpenedGenerations {
+  std::vector<OpenedGeneration> All;
+  ~OpenedGenerations() { CloseGenerations(All); }
+};
+
 // Only a generation that does not exist is passed over (a name too long for the file
 // system cannot exist either); one that cannot be read would make the totals silently
-// incomplete.
-void ReadGeneration(Run& run, const std::string& fileName) {
-  int status = run.Reader.Open(fileName);
+// incomplete, and ends the run at its turn. One that found no descriptor free is opened now.
+void ReadGeneration(Run& run, OpenedGeneration& generation) {
+  int status = generation.Error;
+  if (generation.Fd >= 0) {
+    run.Reader.Adopt(generation.Fd, generation.Name);
+    generation.Fd = -1;
+  } else if (status == EMFILE || status == ENFILE) {
+    status = run.Reader.Open(generation.Name);
+  }
   if (status == ENOENT || status == ENOTDIR || status == ENAMETOOLONG) return;
-  if (status != 0) RaiseIoError(status, fileName);
+  if (status != 0) RaiseIoError(status, generation.Name);
   CountGeneration(run.Pass, run.Reader, *run.Report);
   run.Reader.Close();
 }
@@ -144,8 +157,11 @@ int Execute(Run& run) {
 
   run.Report->Begin();
   std::int64_t start = MonotonicMilliseconds();
+  std::vector<std::string> names;
   for (int generation = kOldestGeneration; generation >= 0; --generation)
-    ReadGeneration(run, GenerationName(lookup.LogFileName, generation));
+    names.push_back(GenerationName(lookup.LogFileName, generation));
+  OpenedGenerations generations{OpenGenerations(names)};
+  for (OpenedGeneration& generation : generations.All) ReadGeneration(run, generation);
   run.Pass.Statistics.ElapsedMilliseconds = MonotonicMilliseconds() - start;
   FinishPass(run.Pass, *run.Report);
   run.Out.FlushAndCheck();

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -451,6 +452,68 @@ TEST(Faults, AnInterruptInAMachineFormatWritesNothingToStandardOutput) {
   EXPECT_EQ(output, "");
   EXPECT_EQ(message, "zevranto: Control-C hit\n");
   EXPECT_EQ(result.ExitStatus, 1);
+}
+
+std::string RecordOf(std::string_view month, int year) {
+  return "Sun, " + std::string(month) + " 10 10:00:00 " + std::to_string(year) + " CN=\"net\" DISC=0 RX=1\r\n";
+}
+
+// The dialer rotates its logs while the run waits in generation 3 (a FIFO): the bare log
+// becomes .1, .1 becomes .2 and so on, and a new bare log begins. The run reads the set it
+// opened at the start: every old generation once, the new log not at all.
+TEST(Faults, ARotationDuringTheRunLosesNoGeneration) {
+  TempDir dir;
+  WriteFile(dir.File("isdn.cfg"), kCfg);
+  WriteFile(dir.File("isdn.log.2"), RecordOf("Jan", 2003));
+  WriteFile(dir.File("isdn.log.1"), RecordOf("Feb", 2003));
+  WriteFile(dir.File("isdn.log"), RecordOf("Mar", 2003));
+  ASSERT_EQ(::mkfifo(dir.File("isdn.log.3").c_str(), 0600), 0);
+  int writer = ::open(dir.File("isdn.log.3").c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(writer, 0);
+  int out[2];
+  ASSERT_EQ(::pipe2(out, O_CLOEXEC), 0);
+  int pid = testing::SpawnZevranto(dir.Path, {"--format=csv"}, {}, out[1]);
+  ::close(out[1]);
+  ASSERT_TRUE(HasOpen(pid, dir.File("isdn.log"))) << "the program never opened the bare log";
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  for (const char* from : {"isdn.log.3", "isdn.log.2", "isdn.log.1", "isdn.log"}) {
+    std::string to = std::string(from) == "isdn.log" ? "isdn.log.1" : std::string(from, 9) + char(from[9] + 1);
+    ASSERT_EQ(std::rename(dir.File(from).c_str(), dir.File(to).c_str()), 0) << from;
+  }
+  WriteFile(dir.File("isdn.log"), RecordOf("Apr", 2003));
+  std::string last = RecordOf("Dec", 2002);
+  ASSERT_EQ(::write(writer, last.data(), last.size()), static_cast<ssize_t>(last.size()));
+  ::close(writer);
+  ProgramResult result;
+  result.Output = testing::ReadAll(out[0]);
+  ::close(out[0]);
+  testing::WaitForExit(pid, result);
+  EXPECT_EQ(result.Output,
+            "kind,year,month,rx,tx,total,mbyte,seconds,minutes,errors,period\n"
+            "month,2002,Dec,1,0,1,0,0,0,0,2002-12\nyear,2002,,1,0,1,0,0,0,0,2002\n"
+            "month,2003,Jan,1,0,1,0,0,0,0,2003-01\nmonth,2003,Feb,1,0,1,0,0,0,0,2003-02\n"
+            "month,2003,Mar,1,0,1,0,0,0,0,2003-03\nyear,2003,,3,0,3,0,0,0,0,2003\n");
+  EXPECT_EQ(result.ExitStatus, 0);
+}
+
+// Every generation is opened at the start: one that finds no descriptor free then is
+// opened again at its turn, when the ones before it are closed. A FIFO without a writer
+// holds nothing back and reads as empty.
+TEST(Faults, GenerationsThatFindNoDescriptorAreOpenedAtTheirTurn) {
+  if (std::getenv("ZEVRANTO_WRAPPER")) GTEST_SKIP() << "the wrapper takes descriptors of its own";
+  TempDir dir;
+  WriteFile(dir.File("isdn.cfg"), kCfg);
+  const char* months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep"};
+  for (int generation = 9; generation >= 1; --generation)
+    WriteFile(dir.File("isdn.log." + std::to_string(generation)), RecordOf(months[9 - generation], 2003));
+  ASSERT_EQ(::mkfifo(dir.File("isdn.log").c_str(), 0600), 0);
+  ProgramResult plenty = testing::RunZevranto(dir.Path, {"--format=csv"});
+  ProgramResult few = testing::RunZevranto(dir.Path, {"--format=csv"}, {}, {.Ulimit = "-n 8"});
+  EXPECT_EQ(plenty.ExitStatus, 0) << plenty.Errors;
+  EXPECT_NE(plenty.Output.find("month,2003,Sep,"), std::string::npos) << plenty.Output;
+  EXPECT_EQ(few.Output, plenty.Output);
+  EXPECT_EQ(few.Errors, "");
+  EXPECT_EQ(few.ExitStatus, 0);
 }
 
 // The grouped number at position at of the statistics line.

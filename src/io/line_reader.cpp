@@ -2,6 +2,7 @@
 
 #include <poll.h>
 
+#include <cerrno>
 #include <cstring>
 
 #include "base/byte_scan.h"
@@ -20,15 +21,26 @@ LineReader::~LineReader() {
 
 int LineReader::Open(std::string fileName) {
   if (fd_ >= 0) Close();
+  int fd = OpenReadOnly(fileName);
+  if (fd < 0) {
+    fileName_ = std::move(fileName);
+    return -fd;
+  }
+  Adopt(fd, std::move(fileName));
+  return 0;
+}
+
+void LineReader::Adopt(int fd, std::string fileName) {
+  if (fd_ >= 0) Close();
   fileName_ = std::move(fileName);
   position_ = filled_ = 0;
   exhausted_ = stoppedAtCtrlZ_ = false;
   lineNumber_ = 0;
-  int fd = OpenReadOnly(fileName_);
-  if (fd < 0) return -fd;
   fd_ = fd;
+  // A FIFO or a terminal is read without blocking, and waited for in ppoll, where an
+  // interrupt ends the wait; a FIFO without a writer then reads as empty.
   readMayWait_ = ReadMayWait(fd);
-  return 0;
+  if (readMayWait_) SetNonBlocking(fd);
 }
 
 void LineReader::Close() {
@@ -44,11 +56,14 @@ bool LineReader::Refill() {
   if (flushBeforeRead_) flushBeforeRead_->FlushAndCheck();
   std::ptrdiff_t n = 0;
   for (;;) {
-    // A FIFO may keep the run waiting for its writer: an interrupt ends the wait.
-    if (readMayWait_ && WaitForDescriptor(fd_, POLLIN, kNoDeadline, true) == EINTR) RaiseIfInterrupted();
     n = ReadSome(fd_, block_.data(), block_.size());
-    if (n != -EINTR) break;
-    RaiseIfInterrupted();
+    if (n == -EINTR) {
+      RaiseIfInterrupted();
+    } else if (n == -EAGAIN || n == -EWOULDBLOCK) {
+      if (WaitForDescriptor(fd_, POLLIN, kNoDeadline, true) == EINTR) RaiseIfInterrupted();
+    } else {
+      break;
+    }
   }
   if (n < 0) {
     exhausted_ = true;

@@ -29,6 +29,8 @@ class LineReader {
   // Opens an existing file read-only, closing the open one first. Returns 0, or the errno
   // of the failed open, which leaves the reader closed.
   int Open(std::string fileName);
+  // Reads from a descriptor opened by OpenReadOnly, which it closes when done.
+  void Adopt(int fd, std::string fileName);
 
   // The next line, without its line end and without CRs; false at the end of the text. The
   // view stays valid until the next call. A failed read raises EInOutError naming the file

@@ -40,6 +40,11 @@ std::ptrdiff_t ReadSome(int fd, char* buffer, std::size_t size) {
   return n >= 0 ? n : -errno;
 }
 
+void SetNonBlocking(int fd) {
+  int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0) ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+}
+
 bool ReadMayWait(int fd) {
   struct stat info {};
   return ::fstat(fd, &info) == 0 && !S_ISREG(info.st_mode) && !S_ISBLK(info.st_mode);

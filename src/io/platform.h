@@ -19,6 +19,9 @@ int OpenReadOnly(const std::string& path);
 // One read. Returns the bytes read, 0 at the end, or -errno (-EINTR when a signal came).
 std::ptrdiff_t ReadSome(int fd, char* buffer, std::size_t size);
 
+// Sets O_NONBLOCK on a descriptor of the program's own.
+void SetNonBlocking(int fd);
+
 // Whether a read of fd may wait (a FIFO, a socket, a terminal), unlike one of a regular file.
 bool ReadMayWait(int fd);
 

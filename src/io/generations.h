@@ -1,0 +1,25 @@
+// The log's generations, opened all at once before the first is read, so that a rotation
+// of the logs during the run (the bare log becoming .1, .1 becoming .2, ...) neither loses
+// a generation nor counts one twice.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace zevranto {
+
+struct OpenedGeneration {
+  std::string Name;
+  int Fd = -1;  // open, read-only and blocking, or -1
+  int Error = 0;  // the errno of a failed open
+};
+
+// Opens every name, then looks at each name again and opens the whole set anew when one
+// of them now names another file (or a file where there was none). The caller owns the
+// descriptors.
+std::vector<OpenedGeneration> OpenGenerations(const std::vector<std::string>& names);
+
+// Closes the descriptors that are still open.
+void CloseGenerations(std::vector<OpenedGeneration>& generations);
+
+}  // namespace zevranto
