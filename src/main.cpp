@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -210,7 +211,7 @@ void ReportFailure(Run& run, const Failure& failure, std::string_view moduleName
   // A reader that went away, as after "| head", wants no word about it.
   bool closedPipe = run.Out.Status() == EPIPE && failure.Message == IoErrorMessage(EPIPE);
   if (run.ErrorLineWanted() && !closedPipe) {
-    Output errors(STDERR_FILENO, false, "standard error");
+    Output errors(STDERR_FILENO, false, "standard error", false);
     errors.Append(FailureLine(failure, run.Quoter));
     Drain(errors, deadline);
   }
@@ -259,11 +260,40 @@ std::string EnterDirectories(const std::vector<std::string>& directories, const 
   return {};
 }
 
-}  // namespace
-}  // namespace zevranto
+// What the report of a failed allocation outside the run's own failure path needs,
+// prepared before it can happen: it is written without allocating.
+struct OutOfMemoryReport {
+  bool OnOutput = true;  // the table's failure report on standard output
+  bool LineOnStandardError = true;
+  char ModuleName[256] = "zevranto";
+};
 
-int main(int argc, char** argv) {
-  using namespace zevranto;
+// Before the options are read: whether they ask for a machine format, looked at without
+// allocating ("--fo" begins no other option).
+bool AsksForMachineFormat(int argc, char** argv) {
+  bool machine = false;
+  for (int i = 1; i < argc && std::strcmp(argv[i], "--") != 0; ++i) {
+    if (std::strncmp(argv[i], "--fo", 4) != 0) continue;
+    const char* equals = std::strchr(argv[i], '=');
+    const char* value = equals ? equals + 1 : i + 1 < argc ? argv[i + 1] : "";
+    machine = std::strcmp(value, "table") != 0;
+  }
+  return machine;
+}
+
+int WriteOutOfMemory(const OutOfMemoryReport& report) {
+  char address[kAddressDigits];
+  FormatAddress(0, address);
+  char text[512];
+  int length = std::snprintf(text, sizeof text, "Exception EOutOfMemory in module %s at %.*s.\r\nOut of memory.",
+                             report.ModuleName, static_cast<int>(kAddressDigits), address);
+  if (report.OnOutput && length > 0) (void)WriteAll(STDOUT_FILENO, text, static_cast<std::size_t>(length));
+  constexpr std::string_view kLine = "zevranto: Out of memory\n";
+  if (report.LineOnStandardError) (void)WriteAll(STDERR_FILENO, kLine.data(), kLine.size());
+  return 1;
+}
+
+int Main(int argc, char** argv, OutOfMemoryReport& oom) {
   TerminalQuoter quoter;
   ParsedOptions parsed = ParseOptions(argc, argv, quoter);
   if (!parsed.Error.empty()) return UsageError(parsed.Error);
@@ -272,8 +302,28 @@ int main(int argc, char** argv) {
   if (options.Version) return WriteText(VersionText());
   if (std::string error = EnterDirectories(options.Directories, quoter); !error.empty()) return UsageError(error);
 
+  bool table = options.OutputFormat == Format::Table;
+  oom.OnOutput = table;
+  oom.LineOnStandardError = !table || !IsTerminal(STDOUT_FILENO);
   std::string moduleName = ExecutableName(argc > 0 ? argv[0] : nullptr);
+  std::snprintf(oom.ModuleName, sizeof oom.ModuleName, "%s", moduleName.c_str());
   Run run(options, quoter, ReadNationalSeparators());
   InstallSignalHandlers(moduleName, run.Out, {run.Table(), run.ErrorLineWanted()});
   return ExecuteAndReport(run, moduleName);
+}
+
+}  // namespace
+}  // namespace zevranto
+
+// The program's name, the output buffer, the read block and the renderer are allocated
+// before the run's own failure path is there: a failure of one still ends in the report.
+int main(int argc, char** argv) {
+  zevranto::OutOfMemoryReport outOfMemory;
+  outOfMemory.OnOutput = !zevranto::AsksForMachineFormat(argc, argv);
+  if (!zevranto::ReserveMemoryForFailures()) return zevranto::WriteOutOfMemory(outOfMemory);
+  try {
+    return zevranto::Main(argc, argv, outOfMemory);
+  } catch (const std::bad_alloc&) {
+    return zevranto::WriteOutOfMemory(outOfMemory);
+  }
 }

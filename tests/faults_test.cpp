@@ -516,6 +516,51 @@ TEST(Faults, GenerationsThatFindNoDescriptorAreOpenedAtTheirTurn) {
   EXPECT_EQ(few.ExitStatus, 0);
 }
 
+// Memory that runs out, at the start (the program's name, the output buffer, the read
+// block, the renderer) or in the run (a connection's entry): whatever the limit, the run
+// ends with the "Out of memory" report and status 1, or not at all (status 127: the
+// dynamic loader could not load the program), never by a signal.
+TEST(Faults, RunningOutOfMemoryEndsInTheReport) {
+#ifdef ZEVRANTO_SANITIZED
+  GTEST_SKIP() << "the sanitizers reserve address space of their own";
+#endif
+  if (std::getenv("ZEVRANTO_WRAPPER") || testing::UnderEmulation()) GTEST_SKIP() << "the limit would hold the wrapper";
+  TempDir dir;
+  WriteFile(dir.File("isdn.cfg"), kCfg);
+  std::string log;
+  for (int i = 0; i < 20000; ++i)
+    log += "Sun, Jun 29 23:59:59 2003 CN=\"net" + std::to_string(i) + "\" DISC=0 RX=1 TX=2 TT=3 ERR=0\r\n";
+  WriteFile(dir.File("isdn.log"), log);
+  int reports = 0, complete = 0;
+  for (const std::vector<std::string>& args : {std::vector<std::string>{}, {"--per-connection"}, {"--format=json"}}) {
+    for (int limit = 4000; limit <= 16000; limit += 40) {
+      SCOPED_TRACE("ulimit -v " + std::to_string(limit) + (args.empty() ? "" : " " + args[0]));
+      ProgramResult result = testing::RunZevranto(dir.Path, args, {}, {.Ulimit = "-v " + std::to_string(limit)});
+      if (result.ExitStatus == 127) {
+        EXPECT_TRUE(result.Errors.find("while loading shared libraries") != std::string::npos ||
+                    result.Errors.find("cannot allocate TLS") != std::string::npos)
+            << result.Errors;
+        continue;
+      }
+      if (result.ExitStatus == 0) {
+        ++complete;
+        continue;
+      }
+      ASSERT_EQ(result.ExitStatus, 1) << result.Errors;
+      EXPECT_EQ(result.Errors, "zevranto: Out of memory\n");
+      if (args.empty() || args[0] != "--format=json") {
+        EXPECT_EQ(testing::Masked(result.Output.substr(result.Output.rfind("Exception "))),
+                  "Exception EOutOfMemory in module zevranto at ADDRESS.\r\nOut of memory.");
+      } else {
+        EXPECT_EQ(result.Output, "");
+      }
+      ++reports;
+    }
+  }
+  EXPECT_GT(reports, 0) << "no limit ran the program out of memory";
+  EXPECT_GT(complete, 0) << "no limit let the program finish";
+}
+
 // The grouped number at position at of the statistics line.
 long GroupedCount(const std::string& statistics, std::size_t at) {
   std::string digits;

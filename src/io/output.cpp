@@ -23,12 +23,12 @@ static bool WriteMayWait(int fd) {
   return S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode) || ::isatty(fd) == 1;
 }
 
-Output::Output(int fd, bool lineBuffered, std::string name)
+Output::Output(int fd, bool lineBuffered, std::string name, bool withBuffer)
     : fd_(fd),
       lineBuffered_(lineBuffered),
       chunked_(WriteMayWait(fd)),
       name_(std::move(name)),
-      buffer_(new char[kCapacity]) {}
+      buffer_(withBuffer ? new char[kCapacity] : nullptr) {}
 
 int Output::WriteOut(std::string_view bytes, std::size_t& done, std::int64_t deadline, bool stopOnNote) {
   while (done < bytes.size()) {

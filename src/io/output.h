@@ -18,8 +18,9 @@ class Output {
  public:
   static constexpr std::size_t kCapacity = 64 * 1024;
 
-  // name: how a failure report names it, as "standard output".
-  Output(int fd, bool lineBuffered, std::string name = "standard output");
+  // name: how a failure report names it, as "standard output". Without withBuffer only
+  // Append and Drain may be used: a line on standard error needs no buffer.
+  Output(int fd, bool lineBuffered, std::string name = "standard output", bool withBuffer = true);
   Output(const Output&) = delete;
   Output& operator=(const Output&) = delete;
 

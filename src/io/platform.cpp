@@ -10,7 +10,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 
 namespace zevranto {
 
@@ -110,5 +112,23 @@ std::string ExecutableName(const char* argv0) {
 }
 
 bool IsTerminal(int fd) { return ::isatty(fd) == 1; }
+
+// The new-handler's own state, as a signal handler's.
+static void* gReserve = nullptr;
+
+static void GiveBackReserve() {
+  std::free(gReserve);
+  gReserve = nullptr;
+  std::set_new_handler(nullptr);  // the next failure raises std::bad_alloc
+}
+
+bool ReserveMemoryForFailures() {
+  constexpr std::size_t kReserve = 256 * 1024;
+  gReserve = std::malloc(kReserve);
+  if (!gReserve) return false;
+  std::memset(gReserve, 0, kReserve);  // mapped now, not when it is needed
+  std::set_new_handler(GiveBackReserve);
+  return true;
+}
 
 }  // namespace zevranto

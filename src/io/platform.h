@@ -45,4 +45,9 @@ std::string ExecutableName(const char* argv0);
 
 bool IsTerminal(int fd);
 
+// Sets memory aside that the first failed allocation gives back, so that the failure can
+// still be raised and reported (the exception and the report need a little). False when
+// even that much is not to be had.
+bool ReserveMemoryForFailures();
+
 }  // namespace zevranto
