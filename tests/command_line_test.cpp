@@ -549,6 +549,9 @@ TEST(CommandLine, HelpAndVersionPrintNoBanner) {
   for (const char* option : {"--directory", "--format", "--from", "--to", "--per-connection", "--version"})
     EXPECT_NE(help.Output.find(option), std::string::npos) << option;
   EXPECT_EQ(help.ExitStatus, 0);
+  // An 80-column terminal breaks no line of it.
+  for (std::size_t begin = 0, end; (end = help.Output.find('\n', begin)) != std::string::npos; begin = end + 1)
+    EXPECT_LE(end - begin, 79u) << help.Output.substr(begin, end - begin);
   testing::ProgramResult version = testing::RunZevranto(dir.Path, {"--version"});
   EXPECT_EQ(version.Output.rfind("zevranto " ZEVRANTO_VERSION "\n", 0), 0u) << version.Output;
   EXPECT_EQ(version.ExitStatus, 0);
