@@ -223,6 +223,8 @@ TEST(Faults, AFailedWriteIsToldOnStandardError) {
   WriteFile(dir.File("isdn.log"), Records(40));
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
+    // A limit would hold a wrapper such as valgrind, which writes files of its own.
+    if (!row.ulimit.empty() && std::getenv("ZEVRANTO_WRAPPER")) continue;
     std::string target = row.target[0] == '/' ? row.target : dir.File(row.target);
     int out = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     ASSERT_GE(out, 0);
