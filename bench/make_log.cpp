@@ -1,7 +1,8 @@
 // Writes a deterministic Tarvik connection log for benchmarks, split into generations:
-//   make_log DIR LINES [worst]
+//   make_log DIR LINES [worst|decimal]
 // About 40% of the lines are disconnect records; "worst" makes every disconnect record
-// change the month, so that each one ends a report row.
+// change the month, so that each one ends a report row; "decimal" writes every counter
+// with a decimal fraction of 1 to 12 digits, so that none takes the plain-integer path.
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -27,12 +28,22 @@ std::string Stamp(std::time_t t) {
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: make_log DIR LINES [worst]\n");
+    std::fprintf(stderr, "usage: make_log DIR LINES [worst|decimal]\n");
     return 2;
   }
   std::string dir = argv[1];
   long long total = std::atoll(argv[2]);
   bool worst = argc > 3 && std::string(argv[3]) == "worst";
+  bool decimal = argc > 3 && std::string(argv[3]) == "decimal";
+  // A counter's text: the number, and with decimal a fraction of random digits.
+  auto counter = [&](long long value) {
+    std::string text = std::to_string(value);
+    if (!decimal) return text;
+    text += '.';
+    for (unsigned digits = 1 + static_cast<unsigned>(random() % 12); digits > 0; --digits)
+      text += static_cast<char>('0' + random() % 10);
+    return text;
+  };
   std::mt19937_64 random(20030629);
 
   std::FILE* cfg = std::fopen((dir + "/isdn.cfg").c_str(), "wb");
@@ -75,8 +86,9 @@ int main(int argc, char** argv) {
       // The record is stamped before the next connection begins, so months stay in order.
       std::time_t end = t + 4 + seconds % static_cast<long long>(step / 2 + 1);
       if (worst) end = start + (disconnects % 2 ? 40 * 86400 : 0);  // January and February by turns
-      std::fprintf(log, "%s CN=\"%s\" DISC=0x3490 RX=%lld TX=%lld TT=%lld ERR=%u CH=%u CAUSE=0x3490 CHARGE=%lld\r\n",
-                   Stamp(end).c_str(), cn, rx, tx, seconds, errors, channel, seconds / 90);
+      std::fprintf(log, "%s CN=\"%s\" DISC=0x3490 RX=%s TX=%s TT=%s ERR=%s CH=%u CAUSE=0x3490 CHARGE=%lld\r\n",
+                   Stamp(end).c_str(), cn, counter(rx).c_str(), counter(tx).c_str(), counter(seconds).c_str(),
+                   counter(errors).c_str(), channel, seconds / 90);
       ++lines;
       written += lines - before;
       now += step * (0.5 + static_cast<double>(random() % 1000) / 1000.0);

@@ -4,6 +4,7 @@
 // underflow to subnormals and overflow to infinity.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 
@@ -23,7 +24,12 @@ class Extended {
     x.significand_ = significand;
     return x;
   }
-  static Extended FromInteger(std::uint64_t value);  // exact
+  // Exact: normalised, 2^63 to 2^64 - 1 times a power of two.
+  static constexpr Extended FromInteger(std::uint64_t value) {
+    if (value == 0) return {};
+    int shift = __builtin_clzll(value);
+    return FromBits(false, static_cast<std::uint16_t>(kBias + 63 - shift), value << shift);
+  }
   static constexpr Extended Infinity() { return FromBits(false, kInfinityExponent, std::uint64_t{1} << 63); }
 
   bool Negative() const { return negative_; }
@@ -39,6 +45,12 @@ class Extended {
   friend Extended Multiply(const Extended& a, const Extended& b);
   friend Extended Divide(const Extended& a, const Extended& b);
   friend Extended Add(const Extended& a, const Extended& b);
+
+  // Add(Multiply(x, 10), digit) with both roundings, as a decimal digit is gathered; fast
+  // for a positive x of 2^63 or more.
+  friend Extended GatherDigit(const Extended& x, unsigned digit);
+  // GatherDigit for each of the decimal digits in turn.
+  friend Extended GatherDigits(const Extended& x, const char* digits, std::size_t count);
 
   // Rounded to a whole number, ties to even, when that lies in the signed 64-bit range.
   std::optional<std::int64_t> RoundToInt64() const;
