@@ -93,7 +93,9 @@ TEST(RowText, HoldsARowOfTheLongestNumbers) {
 std::string FirstRow(std::string_view name) {
   testing::CapturedOutput captured;
   TableRenderer table(captured.Out, kDefault, true);
-  ConnectionRow row{name, {1234567, 2, 61, 4}, 1234569, 1};
+  ConnectionRow row;
+  static_cast<RowFigures&>(row) = FiguresOf({1234567, 2, 61, 4});
+  row.Name = name;
   table.ConnectionsBegin({name});
   table.ConnectionEnded(row);
   std::string text = captured.Text();

@@ -20,8 +20,10 @@ void AddConnectionTotals(ConnectionTotals& totals, std::string_view name, const 
 }
 
 static ConnectionRow RowOf(std::string_view name, const TrafficTotals& totals) {
-  std::int64_t total = TotalOf(totals);
-  return {name, totals, total, MByteOf(total)};
+  ConnectionRow row;
+  static_cast<RowFigures&>(row) = FiguresOf(totals);
+  row.Name = name;
+  return row;
 }
 
 // A row whose Total leaves the range is not told: the rows before it stand.

@@ -2,6 +2,9 @@
 
 #include "base/failure.h"
 
+#include <array>
+#include <utility>
+
 namespace zevranto {
 
 static std::int64_t CheckedSum(std::int64_t a, std::int64_t b) {
@@ -11,8 +14,10 @@ static std::int64_t CheckedSum(std::int64_t a, std::int64_t b) {
 }
 
 TrafficTotals SumOf(const TrafficTotals& totals, const TrafficTotals& line) {
-  return {CheckedSum(totals.Received, line.Received), CheckedSum(totals.Sent, line.Sent),
-          CheckedSum(totals.Seconds, line.Seconds), CheckedSum(totals.Errors, line.Errors)};
+  TrafficTotals sum;
+  for (const CounterField& field : kCounterFields)
+    sum.*field.Member = CheckedSum(totals.*field.Member, line.*field.Member);
+  return sum;
 }
 
 std::int64_t MByteOf(std::int64_t total) {
@@ -25,9 +30,57 @@ std::int64_t BegunMinutes(std::int64_t seconds) { return CheckedSum(seconds, 59)
 
 std::int64_t TotalOf(const TrafficTotals& totals) { return CheckedSum(totals.Received, totals.Sent); }
 
+RowFigures FiguresOf(const TrafficTotals& totals) {
+  RowFigures figures;
+  figures.Totals = totals;
+  figures.Total = TotalOf(totals);
+  figures.MByte = MByteOf(figures.Total);
+  return figures;
+}
+
+std::int64_t RowFigures::Minutes() const { return BegunMinutes(Totals.Seconds); }
+
+// A counter's value, by its place in the table of the record format.
+template <std::size_t kField>
+static std::int64_t CounterValue(const RowFigures& row) {
+  return row.Totals.*kCounterFields[kField].Member;
+}
+template <std::size_t... kFields>
+static constexpr std::array<std::int64_t (*)(const RowFigures&), kCounterCount> CounterValues(
+    std::index_sequence<kFields...>) {
+  return {&CounterValue<kFields>...};
+}
+static constexpr auto kCounterValues = CounterValues(std::make_index_sequence<kCounterCount>());
+
+const std::vector<RowColumn>& RowColumns() {
+  static const std::vector<RowColumn> columns = [] {
+    // What follows a counter: the derived values.
+    struct Derived {
+      std::int64_t TrafficTotals::*After;
+      RowColumn Column;
+    };
+    const Derived derived[] = {
+        {&TrafficTotals::Sent, {"total", [](const RowFigures& row) { return row.Total; }}},
+        {&TrafficTotals::Sent, {"mbyte", [](const RowFigures& row) { return row.MByte; }}},
+        {&TrafficTotals::Seconds, {"minutes", [](const RowFigures& row) { return row.Minutes(); }}},
+    };
+    std::vector<RowColumn> list;
+    for (std::size_t i = 0; i < kCounterCount; ++i) {
+      list.push_back({kCounterFields[i].Name, kCounterValues[i]});
+      for (const Derived& d : derived)
+        if (d.After == kCounterFields[i].Member) list.push_back(d.Column);
+    }
+    return list;
+  }();
+  return columns;
+}
+
 static PeriodRow RowOf(std::string_view month, std::string_view year, const TrafficTotals& totals) {
-  std::int64_t total = TotalOf(totals);
-  return {month, year, totals, total, MByteOf(total)};
+  PeriodRow row;
+  static_cast<RowFigures&>(row) = FiguresOf(totals);
+  row.Month = month;
+  row.Year = year;
+  return row;
 }
 
 static void EndMonth(MonthlyTotals& totals, Renderer& renderer) {

@@ -11,22 +11,37 @@
 
 namespace zevranto {
 
-// The totals of a period that has ended, with the values derived from them.
-struct PeriodRow {
-  std::string_view Month;  // the month text; empty for a year
-  std::string_view Year;
+// A row's sums with the values derived from them, computed here alone.
+struct RowFigures {
   TrafficTotals Totals;
   std::int64_t Total = 0;  // Received + Sent
   std::int64_t MByte = 0;  // Total in units of 1048576 bytes, rounded half away from zero
+  // Every begun minute of the seconds; EInvalidOp beyond the range, so that a renderer
+  // asks for it only where the column stands.
+  std::int64_t Minutes() const;
 };
 
-// The totals of one connection (or of all of them), with the values derived from them.
-struct ConnectionRow {
-  std::string_view Name;  // the CN= value as first seen, quotes included; empty: none
-  TrafficTotals Totals;
-  std::int64_t Total = 0;
-  std::int64_t MByte = 0;
+// The figures of sums: EInvalidOp when Total leaves the signed 64-bit range.
+RowFigures FiguresOf(const TrafficTotals& totals);
+
+// The totals of a period that has ended.
+struct PeriodRow : RowFigures {
+  std::string_view Month;  // the month text; empty for a year
+  std::string_view Year;
 };
+
+// The totals of one connection (or of all of them).
+struct ConnectionRow : RowFigures {
+  std::string_view Name;  // the CN= value as first seen, quotes included; empty: none
+};
+
+// The columns of a row in the machine formats: each counter of the record format, and the
+// values derived from it right after it.
+struct RowColumn {
+  std::string_view Name;
+  std::int64_t (*Value)(const RowFigures&);
+};
+const std::vector<RowColumn>& RowColumns();
 
 struct RunStatistics {
   std::int64_t LinesRead = 0;

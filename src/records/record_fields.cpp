@@ -129,7 +129,10 @@ static std::string_view Columns(std::string_view line, std::size_t from, std::si
   return line.size() > from ? line.substr(from, count) : std::string_view();
 }
 
-LinePeriod ReadLinePeriod(std::string_view line) { return {Columns(line, 5, 3), Columns(line, 21, 4)}; }
+LinePeriod ReadLinePeriod(std::string_view line) {
+  return {Columns(line, kMonthColumns.First - 1, kMonthColumns.Count),
+          Columns(line, kYearColumns.First - 1, kYearColumns.Count)};
+}
 
 std::optional<int> MonthIndex(const LinePeriod& period) {
   static constexpr std::string_view kMonths = "JanFebMarAprMayJunJulAugSepOctNovDec";
@@ -144,11 +147,6 @@ std::optional<int> MonthIndex(const LinePeriod& period) {
   return std::nullopt;
 }
 
-static constexpr char LastLetter(std::string_view key) { return key[key.size() - 2]; }
-static_assert(LastLetter(kReceivedKey) == LastLetter(kSentKey), "three letters cover the four keys");
-static_assert(kCounterKeyLetters[0] == LastLetter(kReceivedKey) && kCounterKeyLetters[1] == LastLetter(kSecondsKey) &&
-              kCounterKeyLetters[2] == LastLetter(kErrorsKey));
-
 // The first occurrence of a key is the first "=" that the key's other bytes precede, so
 // one pass over the "=" signs after the keys' last letters gives what four searches would.
 CounterKeys FindCounterKeys(std::string_view line) {
@@ -156,7 +154,7 @@ CounterKeys FindCounterKeys(std::string_view line) {
   // Position 0 cannot end a key, which keeps data[-1] inside the line.
   for (std::size_t chunk = 1; chunk < line.size() && keys.Missing > 0; chunk += 64) {
     std::size_t size = line.size() - chunk < 64 ? line.size() - chunk : 64;
-    for (std::uint64_t ends = KeyEndMask(line.data() + chunk, size, kCounterKeyLetters); ends != 0; ends &= ends - 1)
+    for (std::uint64_t ends = KeyEndMask(line.data() + chunk, size, kKeyLetters); ends != 0; ends &= ends - 1)
       NoteKeyEnd(line, chunk + static_cast<std::size_t>(__builtin_ctzll(ends)), keys);
   }
   return keys;
@@ -164,10 +162,8 @@ CounterKeys FindCounterKeys(std::string_view line) {
 
 TrafficTotals ReadLineCounters(std::string_view line, const CounterKeys& keys, std::string_view decimalChar) {
   TrafficTotals counters;
-  counters.Received = NumberAt(line, keys.Received, decimalChar);
-  counters.Sent = NumberAt(line, keys.Sent, decimalChar);
-  counters.Seconds = NumberAt(line, keys.Seconds, decimalChar);
-  counters.Errors = NumberAt(line, keys.Errors, decimalChar);
+  for (std::size_t i = 0; i < kCounterCount; ++i)
+    counters.*kCounterFields[i].Member = NumberAt(line, keys.ValueStart[i], decimalChar);
   return counters;
 }
 

@@ -2,6 +2,7 @@
 // year, and the four counters.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -9,17 +10,10 @@
 #include <string>
 #include <string_view>
 
+#include "records/record_format.h"
 #include "records/traffic_totals.h"
 
 namespace zevranto {
-
-// The keys of a record's fields, matched byte for byte.
-constexpr std::string_view kDisconnectKey = "DISC=";
-constexpr std::string_view kConnectionKey = "CN=";
-constexpr std::string_view kReceivedKey = "RX=";
-constexpr std::string_view kSentKey = "TX=";
-constexpr std::string_view kSecondsKey = "TT=";
-constexpr std::string_view kErrorsKey = "ERR=";
 
 // The value of the key's first occurrence in the line: its first byte whatever it is,
 // then up to the next blank. With quotesGroup, blanks between double quotes do not end it.
@@ -39,8 +33,8 @@ bool MatchesConnectionFilter(std::string_view line, std::string_view connectionF
 
 // The month and year texts of a record, as they stand.
 struct LinePeriod {
-  std::string_view Month;  // columns 6 to 8; shorter or empty on a short line
-  std::string_view Year;  // columns 22 to 25
+  std::string_view Month;  // kMonthColumns; shorter or empty on a short line
+  std::string_view Year;  // kYearColumns
 };
 LinePeriod ReadLinePeriod(std::string_view line);
 
@@ -62,10 +56,11 @@ inline PeriodKey KeyOf(const LinePeriod& period) { return {PackedText(period.Mon
 // KeyOf(ReadLinePeriod(line)), for a line long enough from two loads.
 inline PeriodKey LinePeriodKey(std::string_view line) {
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-  if (line.size() >= 25) {
+  static_assert(kMonthColumns.Count == 3 && kYearColumns.Count == 4, "two loads of four bytes");
+  if (line.size() >= kYearColumns.First - 1 + kYearColumns.Count) {
     std::uint32_t month, year;
-    std::memcpy(&month, line.data() + 5, 4);
-    std::memcpy(&year, line.data() + 21, 4);
+    std::memcpy(&month, line.data() + kMonthColumns.First - 1, 4);
+    std::memcpy(&year, line.data() + kYearColumns.First - 1, 4);
     return {(month & 0xFFFFFF) | std::uint64_t{3} << 32, year | std::uint64_t{4} << 32};
   }
 #endif
@@ -82,21 +77,16 @@ inline std::string_view UnpackedText(std::uint64_t packed, char (&bytes)[4]) {
 // and its year text four ASCII digits; no value otherwise.
 std::optional<int> MonthIndex(const LinePeriod& period);
 
-// "RX=", "TX=", "TT=" and "ERR=", in this order; the first failure ends the run.
+// The counters of kCounterFields, in their order; the first failure ends the run.
 TrafficTotals ReadLineCounters(std::string_view line, std::string_view decimalChar);
 
-// Where the values of the counter keys' first occurrences begin in a line; npos where a
-// key is missing.
+// Where the values of the counter keys' first occurrences begin in a line, in the order of
+// kCounterFields; npos where a key is missing.
 struct CounterKeys {
-  std::size_t Received = std::string_view::npos;
-  std::size_t Sent = std::string_view::npos;
-  std::size_t Seconds = std::string_view::npos;
-  std::size_t Errors = std::string_view::npos;
-  int Missing = 4;
+  CounterKeys() { ValueStart.fill(std::string_view::npos); }
+  std::array<std::size_t, kCounterCount> ValueStart;
+  int Missing = static_cast<int>(kCounterCount);
 };
-
-// The letters before the "=" of the counter keys: only an "=" after one of them can end one.
-inline constexpr char kCounterKeyLetters[3] = {'X', 'T', 'R'};
 
 // Whether key ends with the "=" at position at of the line; the keys are short, so the
 // bytes are compared in place rather than by a call to memcmp.
@@ -114,14 +104,16 @@ inline void ClaimKeyEnd(std::size_t& slot, std::size_t at, int& missing) {
   --missing;
 }
 
-// Takes the "=" at position at of the line (after one of those letters) into keys, when it
-// ends a counter key that has not been seen yet. Called for the "=" signs in line order;
-// inline, so that each place that calls it in a row of key ends learns its own key.
-inline void NoteKeyEnd(std::string_view line, std::size_t at, CounterKeys& keys) {
-  if (KeyEndsAt(line, at, kReceivedKey)) ClaimKeyEnd(keys.Received, at, keys.Missing);
-  else if (KeyEndsAt(line, at, kSentKey)) ClaimKeyEnd(keys.Sent, at, keys.Missing);
-  else if (KeyEndsAt(line, at, kSecondsKey)) ClaimKeyEnd(keys.Seconds, at, keys.Missing);
-  else if (KeyEndsAt(line, at, kErrorsKey)) ClaimKeyEnd(keys.Errors, at, keys.Missing);
+// Takes the "=" at position at of the line (after one of the key letters) into keys, when
+// it ends a counter key that has not been seen yet: the first key of the table that ends
+// there. Called for the "=" signs in line order; inline, so that each place that calls it
+// in a row of key ends learns its own key.
+template <std::size_t kField = 0>
+[[gnu::always_inline]] inline void NoteKeyEnd(std::string_view line, std::size_t at, CounterKeys& keys) {
+  if constexpr (kField < kCounterCount) {
+    if (KeyEndsAt(line, at, kCounterFields[kField].Key)) ClaimKeyEnd(keys.ValueStart[kField], at, keys.Missing);
+    else NoteKeyEnd<kField + 1>(line, at, keys);
+  }
 }
 
 // The keys of a line, found in one pass over its "=" signs.

@@ -4,9 +4,13 @@
 
 namespace zevranto {
 
-static_assert(kDisconnectKey.size() == 5 && kDisconnectKey[4] == '=',
-              "a record's marker is the \"SC=\" that ends its \"DISC=\"; the index finds those");
-static constexpr char kMarker[2] = {kDisconnectKey[2], kDisconnectKey[3]};
+// The index finds the "SC=" that ends a "DISC="; the bytes of the key before it are
+// compared where one is found.
+static bool KeyBeforeMarker(std::string_view lines, std::size_t at) {
+  for (std::size_t i = 0; i < kMarkerBefore; ++i)
+    if (lines[at - 2 - kMarkerBefore + i] != kDisconnectKey[i]) return false;
+  return true;
+}
 
 bool RecordIndex::Build(std::string_view lines) {
   lines_ = lines;
@@ -14,7 +18,7 @@ bool RecordIndex::Build(std::string_view lines) {
   lineEnds_.resize(words);
   keyEnds_.resize(words);
   markerEnds_.resize(words);
-  BlockSummary summary = IndexBlock(lines.data(), lines.size(), '\n', kCounterKeyLetters, kMarker,
+  BlockSummary summary = IndexBlock(lines.data(), lines.size(), '\n', kKeyLetters, kMarkerLetters,
                                     {lineEnds_.data(), keyEnds_.data(), markerEnds_.data()});
   lineCount_ = summary.LineEnds;
   next_ = word_ = 0;
@@ -51,7 +55,7 @@ bool RecordIndex::Next(IndexedRecord& record) {
     pending_ &= pending_ - 1;
     // "DI" before the "SC=" (those bytes are no line end, so they lie in the marker's line);
     // a marker in a line already taken is a second DISC= of that line.
-    if (at < next_ + 4 || lines_[at - 4] != kDisconnectKey[0] || lines_[at - 3] != kDisconnectKey[1]) continue;
+    if (at < next_ + kDisconnectKey.size() - 1 || !KeyBeforeMarker(lines_, at)) continue;
     std::size_t start = LineStartBefore(at), end = LineEndAfter(at);
     Fill(record, start, end);
     next_ = end + 1;

@@ -33,25 +33,31 @@ static std::string PeriodOf(std::string_view month, std::string_view year) {
 }
 
 // ,rx,tx,total,mbyte,seconds,minutes,errors
-static void AppendCsvNumbers(std::string& out, const TrafficTotals& totals, std::int64_t total, std::int64_t mbyte) {
-  for (std::int64_t value :
-       {totals.Received, totals.Sent, total, mbyte, totals.Seconds, BegunMinutes(totals.Seconds), totals.Errors}) {
+static void AppendCsvNumbers(std::string& out, const RowFigures& row) {
+  for (const RowColumn& column : RowColumns()) {
     out += ',';
-    out += std::to_string(value);
+    out += std::to_string(column.Value(row));
   }
+}
+
+// The header's names of the numbers.
+static std::string CsvColumnNames() {
+  std::string names;
+  for (const RowColumn& column : RowColumns()) names.append(",").append(column.Name);
+  return names;
 }
 
 CsvRenderer::CsvRenderer(Output& out, bool perConnection)
     : out_(out),
-      header_(perConnection ? "kind,connection,rx,tx,total,mbyte,seconds,minutes,errors\n"
-                            : "kind,year,month,rx,tx,total,mbyte,seconds,minutes,errors,period\n") {}
+      header_(perConnection ? "kind,connection" + CsvColumnNames() + "\n"
+                            : "kind,year,month" + CsvColumnNames() + ",period\n") {}
 
 void CsvRenderer::MonthEnded(const PeriodRow& month) {
   rows_ += "month,";
   AppendCsvField(rows_, month.Year);
   rows_ += ',';
   AppendCsvField(rows_, month.Month);
-  AppendCsvNumbers(rows_, month.Totals, month.Total, month.MByte);
+  AppendCsvNumbers(rows_, month);
   rows_ += ',';
   rows_ += PeriodOf(month.Month, month.Year);
   rows_ += '\n';
@@ -61,7 +67,7 @@ void CsvRenderer::YearEnded(const PeriodRow& year) {
   rows_ += "year,";
   AppendCsvField(rows_, year.Year);
   rows_ += ',';
-  AppendCsvNumbers(rows_, year.Totals, year.Total, year.MByte);
+  AppendCsvNumbers(rows_, year);
   rows_ += ',';
   rows_ += PeriodOf({}, year.Year);
   rows_ += '\n';
@@ -70,13 +76,13 @@ void CsvRenderer::YearEnded(const PeriodRow& year) {
 void CsvRenderer::ConnectionEnded(const ConnectionRow& row) {
   rows_ += "connection,";
   AppendCsvField(rows_, WithoutQuotes(row.Name));
-  AppendCsvNumbers(rows_, row.Totals, row.Total, row.MByte);
+  AppendCsvNumbers(rows_, row);
   rows_ += '\n';
 }
 
 void CsvRenderer::ConnectionsTotal(const ConnectionRow& total) {
   rows_ += "total,";
-  AppendCsvNumbers(rows_, total.Totals, total.Total, total.MByte);
+  AppendCsvNumbers(rows_, total);
   rows_ += '\n';
 }
 
@@ -86,16 +92,15 @@ void CsvRenderer::End(const RunStatistics& statistics) {
 }
 
 // "rx":...,"errors":...
-static void AppendJsonNumbers(std::string& out, const TrafficTotals& totals, std::int64_t total, std::int64_t mbyte) {
-  const char* names[] = {"rx", "tx", "total", "mbyte", "seconds", "minutes", "errors"};
-  std::int64_t values[] = {totals.Received, totals.Sent, total, mbyte, totals.Seconds, BegunMinutes(totals.Seconds),
-                           totals.Errors};
-  for (std::size_t i = 0; i < 7; ++i) {
-    if (i > 0) out += ',';
+static void AppendJsonNumbers(std::string& out, const RowFigures& row) {
+  bool first = true;
+  for (const RowColumn& column : RowColumns()) {
+    if (!first) out += ',';
+    first = false;
     out += '"';
-    out += names[i];
+    out += column.Name;
     out += "\":";
-    out += std::to_string(values[i]);
+    out += std::to_string(column.Value(row));
   }
 }
 
@@ -119,7 +124,7 @@ void JsonRenderer::MonthEnded(const PeriodRow& month) {
   months_ += ",\"month\":";
   AppendJsonString(months_, month.Month);
   months_ += ',';
-  AppendJsonNumbers(months_, month.Totals, month.Total, month.MByte);
+  AppendJsonNumbers(months_, month);
   AppendJsonPeriod(months_, month.Month, month.Year);
   months_ += '}';
 }
@@ -129,7 +134,7 @@ void JsonRenderer::YearEnded(const PeriodRow& year) {
   years_ += "\"year\":";
   AppendJsonString(years_, year.Year);
   years_ += ',';
-  AppendJsonNumbers(years_, year.Totals, year.Total, year.MByte);
+  AppendJsonNumbers(years_, year);
   AppendJsonPeriod(years_, {}, year.Year);
   years_ += '}';
 }
@@ -140,13 +145,11 @@ void JsonRenderer::ConnectionEnded(const ConnectionRow& row) {
   if (row.Name.empty()) connections_ += "null";
   else AppendJsonString(connections_, WithoutQuotes(row.Name));
   connections_ += ',';
-  AppendJsonNumbers(connections_, row.Totals, row.Total, row.MByte);
+  AppendJsonNumbers(connections_, row);
   connections_ += '}';
 }
 
-void JsonRenderer::ConnectionsTotal(const ConnectionRow& total) {
-  AppendJsonNumbers(total_, total.Totals, total.Total, total.MByte);
-}
+void JsonRenderer::ConnectionsTotal(const ConnectionRow& total) { AppendJsonNumbers(total_, total); }
 
 void JsonRenderer::End(const RunStatistics& statistics) {
   bool counted = statistics.LinesProcessed > 0;

@@ -64,8 +64,9 @@ static void PrependTraffic(RowText& row, const DigitGrouping& grouping, const Tr
   row.PrependGrouped(grouping, totals.Received, 16);
 }
 
-void TableRenderer::WriteRow(std::string_view label, const TrafficTotals& totals, std::int64_t total,
-                             std::int64_t mbyte) {
+void TableRenderer::WriteRow(std::string_view label, const RowFigures& figures) {
+  const TrafficTotals& totals = figures.Totals;
+  std::int64_t total = figures.Total, mbyte = figures.MByte;
   // A label that fits goes into the row's statement; a longer one is a statement before it.
   bool labelInRow = label.size() <= RowText::kLabelRoom;
   if (!labelInRow) out_.Write(label);
@@ -93,14 +94,14 @@ void TableRenderer::MonthEnded(const PeriodRow& month) {
   std::size_t size = month.Month.copy(label, 4);
   label[size++] = ' ';
   size += month.Year.copy(label + size, 4);
-  WriteRow({label, size}, month.Totals, month.Total, month.MByte);
+  WriteRow({label, size}, month);
 }
 
 void TableRenderer::YearEnded(const PeriodRow& year) {
   out_.WriteLine(kSingleRule);
   char label[16] = {'S', 'u', 'm', ' '};
   std::size_t size = 4 + year.Year.copy(label + 4, 4);
-  WriteRow({label, size}, year.Totals, year.Total, year.MByte);
+  WriteRow({label, size}, year);
   out_.WriteLine(kDoubleRule);
 }
 
@@ -141,13 +142,11 @@ void TableRenderer::ConnectionsBegin(const std::vector<std::string_view>& names)
   out_.WriteLine(Rule(kDoubleRule));
 }
 
-void TableRenderer::ConnectionEnded(const ConnectionRow& row) {
-  WriteRow(FilledLabel(row.Name), row.Totals, row.Total, row.MByte);
-}
+void TableRenderer::ConnectionEnded(const ConnectionRow& row) { WriteRow(FilledLabel(row.Name), row); }
 
 void TableRenderer::ConnectionsTotal(const ConnectionRow& total) {
   out_.WriteLine(Rule(kSingleRule));
-  WriteRow(FilledLabel("Total"), total.Totals, total.Total, total.MByte);
+  WriteRow(FilledLabel("Total"), total);
   out_.WriteLine(Rule(kDoubleRule));
 }
 

@@ -35,7 +35,7 @@ class TableRenderer final : public Renderer {
  private:
   // The label (never filled or cut) and the numbers as one statement; a label longer than
   // the row's room for it, as a statement of its own before them.
-  void WriteRow(std::string_view label, const TrafficTotals& totals, std::int64_t total, std::int64_t mbyte);
+  void WriteRow(std::string_view label, const RowFigures& figures);
   Output& out_;
   const DigitGrouping& grouping_;
   // The label filled to the label column, per connection.

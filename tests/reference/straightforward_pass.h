@@ -69,10 +69,9 @@ inline std::string StraightforwardPass(const std::vector<std::string>& generatio
         ++pass.Statistics.LinesProcessed;
         if (!settings.PerConnection) RollPeriod(pass.Months, table, period);
         try {
-          TrafficTotals counters{FieldNumber(line, kReceivedKey, settings.DecimalChar),
-                                 FieldNumber(line, kSentKey, settings.DecimalChar),
-                                 FieldNumber(line, kSecondsKey, settings.DecimalChar),
-                                 FieldNumber(line, kErrorsKey, settings.DecimalChar)};
+          TrafficTotals counters;
+          for (const CounterField& field : kCounterFields)
+            counters.*field.Member = FieldNumber(line, field.Key, settings.DecimalChar);
           if (settings.PerConnection)
             AddConnectionTotals(pass.Connections, FieldText(line, kConnectionKey, true), counters);
           else AddLineTotals(pass.Months, period, counters);
