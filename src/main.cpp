@@ -22,30 +22,33 @@
 #include "io/platform.h"
 #include "io/signals.h"
 #include "io/terminal_text.h"
+#include "months/connection_totals.h"
+#include "months/month_runs.h"
 #include "pass/log_pass.h"
-#include "records/record_fields.h"
+#include "records/connection_name.h"
 #include "render/machine.h"
 #include "render/table.h"
 
 namespace zevranto {
 namespace {
 
-constexpr std::string_view kBanner = "Zevranto beta 0.3 29-Jun-03 - Tarvik Connection Log Analyzer";
-constexpr std::string_view kNotice = "Monthly traffic of the connection log named in isdn.cfg; no file is written.";
 constexpr const char* kConfigFile = "isdn.cfg";
 constexpr int kOldestGeneration = 9;
 
-std::unique_ptr<Renderer> MakeRenderer(const Options& options, Output& out, const DigitGrouping& grouping,
-                                       bool utf8Terminal) {
-  std::optional<std::string> connection;
-  if (!options.Connection.empty()) connection = options.Connection;
-  switch (options.OutputFormat) {
-    case Format::Table: return std::make_unique<TableRenderer>(out, grouping, options.PerConnection, utf8Terminal);
-    case Format::Csv: return std::make_unique<CsvRenderer>(out, options.PerConnection);
-    case Format::Json: return std::make_unique<JsonRenderer>(out, connection);
-    case Format::Svg: return std::make_unique<SvgRenderer>(out, grouping, connection, options.From, options.To);
+std::unique_ptr<Renderer> MakeRenderer(Format format, Output& out, const DigitGrouping& grouping, bool utf8Terminal) {
+  switch (format) {
+    case Format::Table: return std::make_unique<TableRenderer>(out, grouping, utf8Terminal);
+    case Format::Csv: return std::make_unique<CsvRenderer>(out);
+    case Format::Json: return std::make_unique<JsonRenderer>(out);
+    case Format::Svg: return std::make_unique<SvgRenderer>(out, grouping);
   }
   return nullptr;
+}
+
+// The view, chosen here once: the pass and the renderers follow it.
+std::unique_ptr<Summary> MakeView(const Options& options) {
+  if (options.PerConnection) return std::make_unique<ConnectionTotals>();
+  return std::make_unique<MonthRuns>();
 }
 
 struct Run {
@@ -57,11 +60,15 @@ struct Run {
         Terminal(IsTerminal(STDOUT_FILENO)),
         Out(STDOUT_FILENO, Terminal),
         Reader(&Out),
-        Report(MakeRenderer(options, Out, Grouping, quoter.Utf8())) {
-    if (!options.Connection.empty()) Pass.Settings.ConnectionFilter = '"' + ToUpperAscii(options.Connection) + '"';
+        Report(MakeRenderer(options.OutputFormat, Out, Grouping, quoter.Utf8())),
+        View(MakeView(options)) {
+    Shape.PerConnection = options.PerConnection;
+    Shape.Connection = ConnectionFilter(options.Connection);
+    Shape.From = options.From;
+    Shape.To = options.To;
+    Pass.Settings.Connection = Shape.Connection;
     Pass.Settings.From = options.From;
     Pass.Settings.To = options.To;
-    Pass.Settings.PerConnection = options.PerConnection;
     Pass.Settings.DecimalChar = Separators.DecimalChar;
   }
 
@@ -77,22 +84,10 @@ struct Run {
   Output Out;
   LineReader Reader;
   std::unique_ptr<Renderer> Report;
+  std::unique_ptr<Summary> View;
+  ReportShape Shape;
   LogPass Pass;
 };
-
-void WriteBannerAndFilterLines(Run& run) {
-  const std::string& name = run.Opts.Connection;
-  if (!run.Table()) return;
-  run.Out.WriteLine(kBanner);
-  run.Out.WriteLine(kNotice);
-  run.Out.WriteLine("");
-  if (name.empty()) {
-    run.Out.WriteLine("All connections regardless of connection names:");
-  } else {
-    run.Out.WriteLine("Connections logged as \"" + name + "\":");
-  }
-  run.Out.WriteLine("");
-}
 
 // A line on standard error, where the user sees it when the output goes elsewhere.
 void WriteErrorLine(std::string_view text) {
@@ -103,18 +98,14 @@ void WriteErrorLine(std::string_view text) {
 }
 
 void ReportLookupError(Run& run, const LogLookup& lookup) {
+  run.Report->LogNotFound(lookup.Error);
   if (lookup.Error == LookupError::NoConfigFile) {
-    if (run.Table()) {
-      run.Out.WriteLine("Error: isdn.cfg not found");
-      run.Out.WriteLine("Comment: Zevranto must be run in Tarvik program directory");
-    }
     // One that is there but cannot be read is named with the reason.
     bool missing = lookup.OpenError == ENOENT || lookup.OpenError == ENOTDIR;
     if (run.ErrorLineWanted())
       WriteErrorLine(missing ? "isdn.cfg not found (run it in the dialer's program directory, or give -C DIR)"
                              : std::string(kConfigFile) + ": " + IoErrorMessage(lookup.OpenError));
   } else {
-    if (run.Table()) run.Out.WriteLine("Error: Could not find LogFile entry in isdn.cfg");
     if (run.ErrorLineWanted()) WriteErrorLine("isdn.cfg: no LogFile entry");
   }
 }
@@ -143,12 +134,12 @@ void ReadGeneration(Run& run, OpenedGeneration& generation) {
   }
   if (status == ENOENT || status == ENOTDIR || status == ENAMETOOLONG) return;
   if (status != 0) RaiseIoError(status, generation.Name);
-  CountGeneration(run.Pass, run.Reader, *run.Report);
+  CountGeneration(run.Pass, run.Reader, *run.View, *run.Report);
   run.Reader.Close();
 }
 
 int Execute(Run& run) {
-  WriteBannerAndFilterLines(run);
+  run.Report->Begin(run.Shape);
   LogLookup lookup = FindLogFileName(run.Reader, kConfigFile);
   if (lookup.Error != LookupError::None) {
     ReportLookupError(run, lookup);
@@ -156,7 +147,7 @@ int Execute(Run& run) {
     return 1;
   }
 
-  run.Report->Begin();
+  run.Report->RowsBegin();
   std::int64_t start = MonotonicMilliseconds();
   std::vector<std::string> names;
   for (int generation = kOldestGeneration; generation >= 0; --generation)
@@ -164,7 +155,7 @@ int Execute(Run& run) {
   OpenedGenerations generations{OpenGenerations(names)};
   for (OpenedGeneration& generation : generations.All) ReadGeneration(run, generation);
   run.Pass.Statistics.ElapsedMilliseconds = MonotonicMilliseconds() - start;
-  FinishPass(run.Pass, *run.Report);
+  FinishPass(run.Pass, *run.View, *run.Report);
   run.Out.FlushAndCheck();
   return 0;
 }
@@ -225,15 +216,17 @@ void ReportFailure(Run& run, const Failure& failure, std::string_view moduleName
 }
 
 int ExecuteAndReport(Run& run, std::string_view moduleName) {
+  int terminatedBy = 0;  // the run ends by the signal once the exception is gone
   try {
     return Execute(run);
   } catch (const TerminationRequest& request) {
-    EndByTermination(run, request.Signal);
+    terminatedBy = request.Signal;
   } catch (const Failure& failure) {
     ReportFailure(run, failure, moduleName);
   } catch (const std::bad_alloc&) {
     ReportFailure(run, Failure{FailureClass::EOutOfMemory, "Out of memory", nullptr, {}, 0}, moduleName);
   }
+  if (terminatedBy != 0) EndByTermination(run, terminatedBy);
   return 1;
 }
 

@@ -49,12 +49,13 @@ TEST(LogPass, AgreesWithTheStraightforwardPassOnRandomLogs) {
     std::vector<std::string> generations(1 + random() % 3);
     for (std::string& generation : generations) generation = RandomLog(random);
     PassSettings settings;
-    if (random() % 4 == 0) settings.ConnectionFilter = "\"NET\"";
-    if (random() % 4 == 0) settings.From = 2002 * 12;
-    if (random() % 4 == 0) settings.To = 2002 * 12 + 11;
-    settings.PerConnection = random() % 4 == 0;
+    if (random() % 4 == 0) settings.Connection = ConnectionFilter("net");
+    if (random() % 4 == 0) settings.From = MonthNumber{2002 * 12};
+    if (random() % 4 == 0) settings.To = MonthNumber{2002 * 12 + 11};
+    bool perConnection = random() % 4 == 0;
     std::size_t blockSize = random() % 2 ? 1 + random() % 200 : std::size_t{1} << (random() % 17);
-    EXPECT_EQ(testing::RealPass(generations, settings, blockSize), testing::StraightforwardPass(generations, settings))
+    EXPECT_EQ(testing::RealPass(generations, settings, perConnection, blockSize),
+              testing::StraightforwardPass(generations, settings, perConnection))
         << "round " << round << ", blocks of " << blockSize;
   }
 }

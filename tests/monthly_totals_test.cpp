@@ -1,5 +1,7 @@
-#include "months/monthly_totals.h"
-
+// The views: month runs and connection totals, each added to record by record and merged
+// with the summary of the stretch that follows; and the sums they stand on.
+#include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -7,6 +9,8 @@
 
 #include "base/failure.h"
 #include "months/connection_totals.h"
+#include "months/month_runs.h"
+#include "months/sums.h"
 
 namespace zevranto {
 namespace {
@@ -19,7 +23,6 @@ struct RecordingRenderer final : Renderer {
            std::to_string(row.Totals.Seconds) + "/" + std::to_string(row.Totals.Errors) + " " +
            std::to_string(row.Total) + " " + std::to_string(row.MByte);
   }
-  void Begin() override { Events.push_back("begin"); }
   void MonthEnded(const PeriodRow& m) override {
     Events.push_back("month " + std::string(m.Month) + " " + std::string(m.Year) + " " + Numbers(m));
   }
@@ -36,13 +39,14 @@ struct RecordingRenderer final : Renderer {
   }
 };
 
-void Count(MonthlyTotals& totals, Renderer& renderer, LinePeriod period, TrafficTotals line) {
-  RollPeriod(totals, renderer, period);
-  AddLineTotals(totals, period, line);
+// A record as the pass counts it: what it closes told first.
+void Count(MonthRuns& totals, Renderer& renderer, LinePeriod period, TrafficTotals line) {
+  totals.Roll(KeyOf(period), &renderer);
+  totals.Add({}, KeyOf(period), line);
 }
 
 TEST(MonthlyTotals, EndsMonthsAndYearsInLogOrder) {
-  MonthlyTotals totals;
+  MonthRuns totals;
   RecordingRenderer renderer;
   Count(totals, renderer, {"Nov", "2002"}, {1048576, 0, 60, 1});
   Count(totals, renderer, {"Nov", "2002"}, {1, 2, 3, 4});
@@ -50,7 +54,7 @@ TEST(MonthlyTotals, EndsMonthsAndYearsInLogOrder) {
   Count(totals, renderer, {"Dec", "2003"}, {20, 0, 0, 0});  // the same month text in another year
   Count(totals, renderer, {"Jan", "2003"}, {30, 0, 0, 0});
   Count(totals, renderer, {"Dec", "2003"}, {40, 0, 0, 0});  // a month that comes back
-  FinishMonths(totals, renderer, {7, 6, 0});
+  totals.Finish(renderer, {7, 6, 0});
   EXPECT_EQ(renderer.Events, (std::vector<std::string>{
                                  "month Nov 2002 1048577/2/63/5 1048579 1",
                                  "month Dec 2002 10/0/0/0 10 0",
@@ -64,12 +68,12 @@ TEST(MonthlyTotals, EndsMonthsAndYearsInLogOrder) {
 }
 
 TEST(MonthlyTotals, NoRecordGivesEmptyRowsAndAnEmptyMonthTextClosesNothing) {
-  MonthlyTotals none;
+  MonthRuns none;
   RecordingRenderer empty;
-  FinishMonths(none, empty, {0, 0, 0});
+  none.Finish(empty, {0, 0, 0});
   EXPECT_EQ(empty.Events, (std::vector<std::string>{"month   0/0/0/0 0 0", "year  0/0/0/0 0 0", "end 0 0"}));
 
-  MonthlyTotals totals;
+  MonthRuns totals;
   RecordingRenderer renderer;
   Count(totals, renderer, {"", ""}, {1, 0, 0, 0});
   Count(totals, renderer, {"Jun", "2003"}, {2, 0, 0, 0});
@@ -79,43 +83,124 @@ TEST(MonthlyTotals, NoRecordGivesEmptyRowsAndAnEmptyMonthTextClosesNothing) {
 }
 
 TEST(MonthlyTotals, ASumBeyondTheRangeFailsAndAddsNothing) {
-  MonthlyTotals totals;
-  AddLineTotals(totals, {"Jun", "2003"}, {INT64_MAX, 0, 0, 0});
+  MonthRuns totals;
+  totals.Add({}, KeyOf({"Jun", "2003"}), {INT64_MAX, 0, 0, 0});
   try {
-    AddLineTotals(totals, {"Jul", "2003"}, {1, 0, 0, 0});
+    totals.Add({}, KeyOf({"Jun", "2003"}), {1, 0, 0, 0});
     ADD_FAILURE() << "the sum wrapped";
   } catch (const Failure& failure) {
     EXPECT_EQ(failure.Class, FailureClass::EInvalidOp);
     EXPECT_EQ(failure.Message, "Invalid floating point operation");
   }
-  EXPECT_EQ(totals.Month.Received, INT64_MAX);
-  EXPECT_TRUE(totals.Prev == KeyOf({"Jun", "2003"})) << "the period stays that of the last record added";
+  ASSERT_EQ(totals.Runs().size(), 1u);
+  EXPECT_EQ(totals.Runs()[0].Sums.Received, INT64_MAX);
+  EXPECT_EQ(totals.Runs()[0].Records, 1);
 }
 
 TEST(MonthlyTotals, ARowTotalBeyondTheRangeFailsBeforeTheRendererHearsOfIt) {
-  MonthlyTotals totals;
+  MonthRuns totals;
   RecordingRenderer renderer;
   Count(totals, renderer, {"Jun", "2003"}, {INT64_MAX, 1, 0, 0});
-  EXPECT_THROW(RollPeriod(totals, renderer, {"Jul", "2003"}), Failure);
+  EXPECT_THROW(totals.Roll(KeyOf({"Jul", "2003"}), &renderer), Failure);
   EXPECT_TRUE(renderer.Events.empty());
 }
 
 TEST(ConnectionTotals, SumsPerNameInOrderOfFirstAppearanceAToZInAnyCase) {
   ConnectionTotals totals;
-  AddConnectionTotals(totals, "\"Uni Hamburg\"", {1, 1, 0, 0});
-  AddConnectionTotals(totals, "", {2, 0, 0, 0});
-  AddConnectionTotals(totals, "\"uni HAMBURG\"", {4, 0, 0, 0});
-  AddConnectionTotals(totals, "\"M\xFCnchen\"", {8, 0, 0, 0});
-  AddConnectionTotals(totals, "\"M\xDCnchen\"", {16, 0, 0, 0});  // a national letter keeps its case
+  totals.AddNamed("\"Uni Hamburg\"", {1, 1, 0, 0});
+  totals.AddNamed("", {2, 0, 0, 0});
+  totals.AddNamed("\"uni HAMBURG\"", {4, 0, 0, 0});
+  totals.AddNamed("\"M\xFCnchen\"", {8, 0, 0, 0});
+  totals.AddNamed("\"M\xDCnchen\"", {16, 0, 0, 0});  // a national letter keeps its case
   RecordingRenderer renderer;
-  FinishConnections(totals, renderer, {5, 5, 0});
+  totals.Finish(renderer, {5, 5, 0});
   EXPECT_EQ(renderer.Events, (std::vector<std::string>{"connection \"Uni Hamburg\" 5 6", "connection  2 2",
                                                        "connection \"M\xFCnchen\" 8 8",
                                                        "connection \"M\xDCnchen\" 16 16", "total 31 32", "end 5 5"}));
   ConnectionTotals full;
-  AddConnectionTotals(full, "x", {INT64_MAX, 0, 0, 0});
-  EXPECT_THROW(AddConnectionTotals(full, "y", {1, 0, 0, 0}), Failure) << "the total of all connections";
-  EXPECT_EQ(full.Entries.size(), 1u) << "the failing record adds nothing, not even its name";
+  full.AddNamed("x", {INT64_MAX, 0, 0, 0});
+  EXPECT_THROW(full.AddNamed("y", {1, 0, 0, 0}), Failure) << "the total of all connections";
+  EXPECT_EQ(full.Entries().size(), 1u) << "the failing record adds nothing, not even its name";
+}
+
+// A random stretch of records: few periods, so that they repeat; empty and short month
+// texts; names in any case, and none.
+struct TestRecord {
+  std::string Month, Year, Name;
+  TrafficTotals Counters;
+};
+
+std::vector<TestRecord> RandomStretch(std::mt19937& random, std::size_t count) {
+  const char* months[] = {"Jan", "Feb", "", "Ju"};
+  const char* years[] = {"2002", "2003", ""};
+  const char* names[] = {"\"net\"", "\"NET\"", "\"Uni\"", "", "x"};
+  std::vector<TestRecord> records;
+  for (std::size_t i = 0; i < count; ++i)
+    records.push_back({months[random() % 4],
+                       years[random() % 3],
+                       names[random() % 5],
+                       {static_cast<std::int64_t>(random() % 1000) - 100, static_cast<std::int64_t>(random() % 1000),
+                        static_cast<std::int64_t>(random() % 5000), static_cast<std::int64_t>(random() % 3)}});
+  return records;
+}
+
+// The records from first to last into a summary kept for a merge (nothing told yet).
+template <typename View>
+View SummaryOf(const std::vector<TestRecord>& records, std::size_t first, std::size_t last) {
+  View view;
+  for (std::size_t i = first; i < last; ++i) {
+    PeriodKey period = KeyOf({records[i].Month, records[i].Year});
+    view.Roll(period, nullptr);
+    std::string line = "CN=" + records[i].Name + " DISC=";
+    view.Add(records[i].Name.empty() ? "DISC=" : line, period, records[i].Counters);
+  }
+  return view;
+}
+
+template <typename View>
+std::vector<std::string> Told(View view) {
+  RecordingRenderer renderer;
+  view.Finish(renderer, {1, 1, 0});
+  return renderer.Events;
+}
+
+// The summaries of the pieces of a stretch, merged in order, tell what the summary of the
+// whole stretch tells: at every cut into two pieces and at random cuts into several, the
+// empty pieces (a cut at either end, or two cuts at one place) changing nothing.
+template <typename View>
+void MergingEveryCutGivesTheWhole() {
+  std::mt19937 random(2003);
+  for (int round = 0; round < 300; ++round) {
+    std::vector<TestRecord> records = RandomStretch(random, random() % 30);
+    std::vector<std::string> whole = Told(SummaryOf<View>(records, 0, records.size()));
+    for (std::size_t cut = 0; cut <= records.size(); ++cut) {
+      View merged = SummaryOf<View>(records, 0, cut);
+      merged.Merge(SummaryOf<View>(records, cut, records.size()));
+      ASSERT_EQ(Told(std::move(merged)), whole) << "round " << round << ", cut at " << cut;
+    }
+    std::vector<std::size_t> cuts = {0, records.size()};
+    for (int i = 0; i < 4; ++i) cuts.push_back(random() % (records.size() + 1));
+    std::sort(cuts.begin(), cuts.end());
+    View merged;
+    for (std::size_t i = 0; i + 1 < cuts.size(); ++i) merged.Merge(SummaryOf<View>(records, cuts[i], cuts[i + 1]));
+    ASSERT_EQ(Told(std::move(merged)), whole) << "round " << round << ", several pieces";
+  }
+}
+
+TEST(MonthRuns, MergingEveryCutGivesTheWhole) { MergingEveryCutGivesTheWhole<MonthRuns>(); }
+TEST(ConnectionTotals, MergingEveryCutGivesTheWhole) { MergingEveryCutGivesTheWhole<ConnectionTotals>(); }
+
+// What is told as the records come (the pass) is what the kept summary tells at the end.
+TEST(MonthRuns, TellingRowsAsTheyEndGivesWhatTheSummaryTellsAtTheEnd) {
+  std::mt19937 random(1969);
+  for (int round = 0; round < 300; ++round) {
+    std::vector<TestRecord> records = RandomStretch(random, random() % 30);
+    MonthRuns streamed;
+    RecordingRenderer renderer;
+    for (const TestRecord& record : records) Count(streamed, renderer, {record.Month, record.Year}, record.Counters);
+    streamed.Finish(renderer, {1, 1, 0});
+    EXPECT_EQ(renderer.Events, Told(SummaryOf<MonthRuns>(records, 0, records.size()))) << "round " << round;
+  }
 }
 
 TEST(BegunMinutes, CountsEveryBegunMinuteAndFailsBeyondTheRange) {

@@ -1,5 +1,8 @@
 #include "records/record_fields.h"
 
+#include "records/connection_name.h"
+#include "records/month_number.h"
+
 #include <random>
 #include <string>
 
@@ -47,24 +50,25 @@ TEST(FieldText, QuotedConnectionNamesKeepTheirBlanks) {
   EXPECT_EQ(FieldText("RX=\"1 2\"", "RX="), "\"1") << "numeric keys keep the plain rule";
 }
 
-TEST(MatchesConnectionFilter, ComparesAtoZWithoutCaseAndAllElseExactly) {
+TEST(ConnectionFilter, ComparesAtoZWithoutCaseAndAllElseExactly) {
   struct Case {
     std::string_view line, filter;
     bool expected;
   } cases[] = {
       {"CN=\"net\" DISC=", "", true},
       {"no name DISC=", "", true},
-      {"no name DISC=", "\"NET\"", false},
-      {"CN=\"Net\" DISC=", "\"NET\"", true},
-      {"CN=net DISC=", "\"NET\"", false},
-      {"CN=\"nets\" DISC=", "\"NET\"", false},
-      {"CN= \"net\" DISC=", "\"NET\"", false},
-      {"CN=\"my isp\" DISC=", "\"MY ISP\"", true},
-      {"CN=\"M\xFCnchen\" DISC=", "\"M\xFCNCHEN\"", true},
-      {"CN=\"M\xDCnchen\" DISC=", "\"M\xFCNCHEN\"", false},
+      {"no name DISC=", "NET", false},
+      {"CN=\"Net\" DISC=", "NET", true},
+      {"CN=\"NET\" DISC=", "net", true},
+      {"CN=net DISC=", "NET", false},
+      {"CN=\"nets\" DISC=", "NET", false},
+      {"CN= \"net\" DISC=", "NET", false},
+      {"CN=\"my isp\" DISC=", "MY ISP", true},
+      {"CN=\"M\xFCnchen\" DISC=", "M\xFCNCHEN", true},
+      {"CN=\"M\xDCnchen\" DISC=", "M\xFCNCHEN", false},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(MatchesConnectionFilter(c.line, c.filter), c.expected) << c.line << " ~ " << c.filter;
+    EXPECT_EQ(ConnectionFilter(std::string(c.filter)).Matches(c.line), c.expected) << c.line << " ~ " << c.filter;
 }
 
 TEST(ToUpperAscii, MapsOnlyAtoZ) {

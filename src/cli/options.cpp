@@ -23,22 +23,6 @@ constexpr option kLongOptions[] = {
     {nullptr, 0, nullptr, 0},
 };
 
-// YYYY-MM with a month from 01 to 12, as year * 12 + month - 1.
-std::optional<int> YearMonth(const char* text) {
-  if (std::strlen(text) != 7 || text[4] != '-') return std::nullopt;
-  int year = 0, month = 0;
-  for (int i = 0; i < 4; ++i) {
-    if (text[i] < '0' || text[i] > '9') return std::nullopt;
-    year = year * 10 + (text[i] - '0');
-  }
-  for (int i = 5; i < 7; ++i) {
-    if (text[i] < '0' || text[i] > '9') return std::nullopt;
-    month = month * 10 + (text[i] - '0');
-  }
-  if (month < 1 || month > 12) return std::nullopt;
-  return year * 12 + month - 1;
-}
-
 std::optional<Format> FormatNamed(const char* name) {
   if (std::strcmp(name, "table") == 0) return Format::Table;
   if (std::strcmp(name, "csv") == 0) return Format::Csv;
@@ -112,7 +96,7 @@ ParsedOptions ParseOptions(int argc, char** argv, const TerminalQuoter& quoter) 
         break;
       case kFrom:
       case kTo:
-        if (auto month = YearMonth(optarg)) (option == kFrom ? values.From : values.To) = month;
+        if (auto month = MonthNumber::FromText(optarg)) (option == kFrom ? values.From : values.To) = month;
         else
           parsed.Error =
               "invalid month '" + quoter.Quoted(optarg) + "' for --" + (option == kFrom ? "from" : "to") + " (YYYY-MM)";

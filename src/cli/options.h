@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "io/terminal_text.h"
+#include "records/month_number.h"
 
 namespace zevranto {
 
@@ -16,8 +17,8 @@ struct Options {
   bool Version = false;
   std::vector<std::string> Directories;  // each -C, entered in turn from the one before; empty ones left out
   Format OutputFormat = Format::Table;
-  std::optional<int> From;  // --from and --to as year * 12 + month - 1, both included
-  std::optional<int> To;
+  std::optional<MonthNumber> From;  // --from and --to, both included
+  std::optional<MonthNumber> To;
   bool PerConnection = false;
   std::string Connection;  // the first operand that is not empty; empty: all connections
 };

@@ -1,22 +1,40 @@
 #include "months/connection_totals.h"
 
-#include "months/monthly_totals.h"
-#include "records/record_fields.h"
+#include "months/sums.h"
+#include "records/connection_name.h"
 
 namespace zevranto {
 
-void AddConnectionTotals(ConnectionTotals& totals, std::string_view name, const TrafficTotals& line) {
-  totals.Key.assign(name);
-  MakeUpperAscii(totals.Key);
-  TrafficTotals all = SumOf(totals.All, line);
-  auto found = totals.IndexByKey.find(totals.Key);
-  if (found == totals.IndexByKey.end()) {
-    found = totals.IndexByKey.emplace(totals.Key, totals.Entries.size()).first;
-    totals.Entries.push_back({std::string(name), {}});
+void ConnectionTotals::Add(std::string_view line, PeriodKey, const TrafficTotals& counters) {
+  AddNamed(FieldText(line, kConnectionKey, true), counters);
+}
+
+void ConnectionTotals::AddNamed(std::string_view name, const TrafficTotals& counters) {
+  GroupKeyOf(name, key_);
+  TrafficTotals all = SumOf(all_, counters);
+  auto found = indexByKey_.find(key_);
+  if (found == indexByKey_.end()) {
+    found = indexByKey_.emplace(key_, entries_.size()).first;
+    entries_.push_back({std::string(name), {}});
   }
-  ConnectionTotals::Entry& entry = totals.Entries[found->second];
-  entry.Totals = SumOf(entry.Totals, line);
-  totals.All = all;
+  Entry& entry = entries_[found->second];
+  entry.Totals = SumOf(entry.Totals, counters);
+  all_ = all;
+}
+
+void ConnectionTotals::Merge(ConnectionTotals&& next) {
+  for (Entry& entry : next.entries_) {
+    GroupKeyOf(entry.Name, key_);
+    auto found = indexByKey_.find(key_);
+    if (found == indexByKey_.end()) {
+      indexByKey_.emplace(key_, entries_.size());
+      entries_.push_back(std::move(entry));
+    } else {
+      Entry& mine = entries_[found->second];
+      mine.Totals = SumOf(mine.Totals, entry.Totals);
+    }
+  }
+  all_ = SumOf(all_, next.all_);
 }
 
 static ConnectionRow RowOf(std::string_view name, const TrafficTotals& totals) {
@@ -26,14 +44,13 @@ static ConnectionRow RowOf(std::string_view name, const TrafficTotals& totals) {
   return row;
 }
 
-// A row whose Total leaves the range is not told: the rows before it stand.
-void FinishConnections(const ConnectionTotals& totals, Renderer& renderer, const RunStatistics& statistics) {
+void ConnectionTotals::Finish(Renderer& renderer, const RunStatistics& statistics) {
   std::vector<std::string_view> names;
-  names.reserve(totals.Entries.size());
-  for (const auto& entry : totals.Entries) names.push_back(entry.Name);
+  names.reserve(entries_.size());
+  for (const Entry& entry : entries_) names.push_back(entry.Name);
   renderer.ConnectionsBegin(names);
-  for (const auto& entry : totals.Entries) renderer.ConnectionEnded(RowOf(entry.Name, entry.Totals));
-  renderer.ConnectionsTotal(RowOf({}, totals.All));
+  for (const Entry& entry : entries_) renderer.ConnectionEnded(RowOf(entry.Name, entry.Totals));
+  renderer.ConnectionsTotal(RowOf({}, all_));
   renderer.End(statistics);
 }
 

@@ -1,5 +1,6 @@
-// The totals per connection, in order of first appearance: the CN= values compared as the
-// connection filter compares them, a to z in any case.
+// The per-connection view: the CN= values in order of first appearance with their sums,
+// the values compared as the connection filter compares them (a to z in any case), and the
+// total of them all.
 #pragma once
 
 #include <cstddef>
@@ -8,27 +9,37 @@
 #include <unordered_map>
 #include <vector>
 
-#include "months/renderer.h"
-#include "records/traffic_totals.h"
+#include "months/summary.h"
 
 namespace zevranto {
 
-struct ConnectionTotals {
+class ConnectionTotals final : public Summary {
+ public:
   struct Entry {
     std::string Name;  // as first seen; empty for the records without a CN= value
     TrafficTotals Totals;
   };
-  std::vector<Entry> Entries;
-  std::unordered_map<std::string, std::size_t> IndexByKey;
-  std::string Key;  // reused, so that a record allocates nothing once its name is known
-  TrafficTotals All;
+
+  void Add(std::string_view line, PeriodKey period, const TrafficTotals& counters) override;
+  // The names, the rows and their total, then the end. Raises EInvalidOp when a row's
+  // Total leaves the range, before the renderer is told of that row.
+  void Finish(Renderer& renderer, const RunStatistics& statistics) override;
+
+  // A name's counters; EInvalidOp when a sum (of the name, or of all) leaves the range,
+  // and nothing is added.
+  void AddNamed(std::string_view name, const TrafficTotals& counters);
+  // The summary of the stretch that follows: each name keeps its first spelling, new names
+  // come after, in their order.
+  void Merge(ConnectionTotals&& next);
+
+  const std::vector<Entry>& Entries() const { return entries_; }
+  const TrafficTotals& All() const { return all_; }
+
+ private:
+  std::vector<Entry> entries_;
+  std::unordered_map<std::string, std::size_t> indexByKey_;
+  std::string key_;  // reused, so that a record allocates nothing once its name is known
+  TrafficTotals all_;
 };
-
-// Raises EInvalidOp when a sum leaves the signed 64-bit range; nothing is added then.
-void AddConnectionTotals(ConnectionTotals& totals, std::string_view name, const TrafficTotals& line);
-
-// The names, the rows and their total, then the end. Raises EInvalidOp when a row's Total
-// leaves the signed 64-bit range, before the renderer is told of that row.
-void FinishConnections(const ConnectionTotals& totals, Renderer& renderer, const RunStatistics& statistics);
 
 }  // namespace zevranto

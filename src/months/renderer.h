@@ -1,12 +1,16 @@
-// What the aggregation tells a renderer: the report begins, a month ended, a year ended
-// (or, per connection, the connections' totals), the report ends. A renderer turns these into the table (or another
-// form) and writes it.
+// What a view tells a renderer: the report begins, a month ended, a year ended (or, per
+// connection, the connections' rows), the report ends. A renderer turns these into the
+// table (or another form) and writes it.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 #include <vector>
 
+#include "io/config_lookup.h"
+#include "records/connection_name.h"
+#include "records/month_number.h"
 #include "records/traffic_totals.h"
 
 namespace zevranto {
@@ -49,11 +53,23 @@ struct RunStatistics {
   std::int64_t ElapsedMilliseconds = 0;
 };
 
+// What the report is: which view, of which connection, for which months.
+struct ReportShape {
+  bool PerConnection = false;
+  ConnectionFilter Connection;  // empty: every connection
+  std::optional<MonthNumber> From, To;
+};
+
 // Every method does nothing unless a renderer needs it.
 class Renderer {
  public:
   virtual ~Renderer() = default;
-  virtual void Begin() {}
+  // The run begins (the table's banner and filter lines).
+  virtual void Begin(const ReportShape&) {}
+  // isdn.cfg or its LogFile entry was not found: the run ends.
+  virtual void LogNotFound(LookupError) {}
+  // The log was found: its rows follow.
+  virtual void RowsBegin() {}
   virtual void MonthEnded(const PeriodRow&) {}
   virtual void YearEnded(const PeriodRow&) {}
   // Instead of months and years: the names of the rows to come (quotes included; empty:

@@ -10,7 +10,7 @@ namespace zevranto {
 // With --from or --to, a record counts only with a valid date inside the range.
 static bool InRange(const PassSettings& settings, std::string_view line) {
   if (!settings.From && !settings.To) return true;
-  std::optional<int> month = MonthIndex(ReadLinePeriod(line));
+  std::optional<MonthNumber> month = MonthNumber::FromPeriod(ReadLinePeriod(line));
   return month && (!settings.From || *month >= *settings.From) && (!settings.To || *month <= *settings.To);
 }
 
@@ -18,18 +18,15 @@ static bool InRange(const PassSettings& settings, std::string_view line) {
 // stand before a failure of its own, which names the record's file and line (counted only
 // then, by lineNumber).
 template <typename LineNumber>
-static void CountRecord(LogPass& pass, Renderer& renderer, std::string_view line, const CounterKeys& keys,
-                        const std::string& fileName, LineNumber lineNumber) {
-  if (!MatchesConnectionFilter(line, pass.Settings.ConnectionFilter)) return;
+static void CountRecord(LogPass& pass, Summary& summary, Renderer& renderer, std::string_view line,
+                        const CounterKeys& keys, const std::string& fileName, LineNumber lineNumber) {
+  if (!pass.Settings.Connection.Matches(line)) return;
   if (!InRange(pass.Settings, line)) return;
   PeriodKey period = LinePeriodKey(line);
   ++pass.Statistics.LinesProcessed;
-  if (!pass.Settings.PerConnection) RollPeriod(pass.Months, renderer, period);
+  summary.Roll(period, &renderer);
   try {
-    TrafficTotals counters = ReadLineCounters(line, keys, pass.Settings.DecimalChar);
-    if (pass.Settings.PerConnection)
-      AddConnectionTotals(pass.Connections, FieldText(line, kConnectionKey, true), counters);
-    else AddLineTotals(pass.Months, period, counters);
+    summary.Add(line, period, ReadLineCounters(line, keys, pass.Settings.DecimalChar));
   } catch (Failure& failure) {
     failure.At(fileName, lineNumber());
     throw;
@@ -37,48 +34,48 @@ static void CountRecord(LogPass& pass, Renderer& renderer, std::string_view line
 }
 
 // A line read on its own, from the careful path.
-static void CountLine(LogPass& pass, LineReader& reader, Renderer& renderer, std::string_view line) {
+static void CountLine(LogPass& pass, LineReader& reader, Summary& summary, Renderer& renderer, std::string_view line) {
   ++pass.Statistics.LinesRead;
   if (!Contains(line, kDisconnectKey)) return;
-  CountRecord(pass, renderer, line, FindCounterKeys(line), reader.FileName(), [&] { return reader.LineNumber(); });
+  CountRecord(pass, summary, renderer, line, FindCounterKeys(line), reader.FileName(),
+              [&] { return reader.LineNumber(); });
 }
 
 // The whole lines of a block: when they are plain, only the records are looked at;
 // otherwise they go the careful way one by one, as every line that crosses a block's end.
-static void CountWholeLines(LogPass& pass, LineReader& reader, Renderer& renderer, std::string_view lines) {
+static void CountWholeLines(LogPass& pass, LineReader& reader, Summary& summary, Renderer& renderer,
+                            std::string_view lines) {
   RaiseIfInterrupted();  // once a block, so that an interrupt ends even a pass that never waits
   bool plain = pass.Index.Build(lines);
   auto count = static_cast<std::int64_t>(pass.Index.LineCount());
   if (!plain) {
-    for (std::string_view line; count > 0 && reader.Next(line); --count) CountLine(pass, reader, renderer, line);
+    for (std::string_view line; count > 0 && reader.Next(line); --count)
+      CountLine(pass, reader, summary, renderer, line);
     return;
   }
   for (IndexedRecord record; pass.Index.Next(record);) {
     auto lineNumber = [&] {
       return reader.LineNumber() + static_cast<std::int64_t>(pass.Index.LineIndexOf(record)) + 1;
     };
-    CountRecord(pass, renderer, record.Line, record.Keys, reader.FileName(), lineNumber);
+    CountRecord(pass, summary, renderer, record.Line, record.Keys, reader.FileName(), lineNumber);
   }
   pass.Statistics.LinesRead += count;
   reader.SkipWholeLines(lines, count);
 }
 
-void CountGeneration(LogPass& pass, LineReader& reader, Renderer& renderer) {
+void CountGeneration(LogPass& pass, LineReader& reader, Summary& summary, Renderer& renderer) {
   for (;;) {
     std::string_view lines;
     if (reader.PeekWholeLines(lines)) {
-      CountWholeLines(pass, reader, renderer, lines);
+      CountWholeLines(pass, reader, summary, renderer, lines);
       continue;
     }
     std::string_view line;
     if (!reader.Next(line)) return;
-    CountLine(pass, reader, renderer, line);
+    CountLine(pass, reader, summary, renderer, line);
   }
 }
 
-void FinishPass(LogPass& pass, Renderer& renderer) {
-  if (pass.Settings.PerConnection) FinishConnections(pass.Connections, renderer, pass.Statistics);
-  else FinishMonths(pass.Months, renderer, pass.Statistics);
-}
+void FinishPass(LogPass& pass, Summary& summary, Renderer& renderer) { summary.Finish(renderer, pass.Statistics); }
 
 }  // namespace zevranto

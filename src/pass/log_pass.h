@@ -1,6 +1,5 @@
 // The pass over the log: every line of a generation counted, every disconnect record of
-// the chosen connection and months taken apart and added up, the renderer told of each
-// period that ends.
+// the chosen connection and months taken apart and added to the view's summary.
 #pragma once
 
 #include <cstdint>
@@ -8,33 +7,32 @@
 #include <string>
 
 #include "io/line_reader.h"
-#include "months/connection_totals.h"
-#include "months/monthly_totals.h"
 #include "months/renderer.h"
+#include "months/summary.h"
+#include "records/connection_name.h"
+#include "records/month_number.h"
 #include "records/record_index.h"
 
 namespace zevranto {
 
 struct PassSettings {
-  std::string ConnectionFilter;  // empty: every connection; otherwise the name in quotes, upper case
-  std::optional<int> From;  // months as year * 12 + month - 1, both ends included
-  std::optional<int> To;
-  bool PerConnection = false;
+  ConnectionFilter Connection;  // empty: every connection
+  std::optional<MonthNumber> From;  // both ends included
+  std::optional<MonthNumber> To;
   std::string DecimalChar = ".";
 };
 
 struct LogPass {
   PassSettings Settings;
-  MonthlyTotals Months;
-  ConnectionTotals Connections;
   RunStatistics Statistics;
   RecordIndex Index;  // kept, so that its room serves every block
 };
 
-// All lines of the generation open in reader. A record's failure names its file and line.
-void CountGeneration(LogPass& pass, LineReader& reader, Renderer& renderer);
+// All lines of the generation open in reader, into the summary; the rows that end are
+// told to the renderer as they end. A record's failure names its file and line.
+void CountGeneration(LogPass& pass, LineReader& reader, Summary& summary, Renderer& renderer);
 
 // The last rows and the end.
-void FinishPass(LogPass& pass, Renderer& renderer);
+void FinishPass(LogPass& pass, Summary& summary, Renderer& renderer);
 
 }  // namespace zevranto

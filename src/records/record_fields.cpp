@@ -103,27 +103,6 @@ std::int64_t FieldNumber(std::string_view line, std::string_view key, std::strin
   return NumberAt(line, ValueStartOf(line, key), decimalChar);
 }
 
-static char UpperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
-
-void MakeUpperAscii(std::string& text) {
-  for (char& c : text) c = UpperAscii(c);
-}
-
-std::string ToUpperAscii(std::string_view text) {
-  std::string upper(text);
-  MakeUpperAscii(upper);
-  return upper;
-}
-
-bool MatchesConnectionFilter(std::string_view line, std::string_view connectionFilter) {
-  if (connectionFilter.empty()) return true;
-  std::string_view name = FieldText(line, kConnectionKey, true);
-  if (name.size() != connectionFilter.size()) return false;
-  for (std::size_t i = 0; i < name.size(); ++i)
-    if (UpperAscii(name[i]) != connectionFilter[i]) return false;
-  return true;
-}
-
 // count bytes from the 0-based column from, fewer where the line ends before.
 static std::string_view Columns(std::string_view line, std::size_t from, std::size_t count) {
   return line.size() > from ? line.substr(from, count) : std::string_view();
@@ -132,19 +111,6 @@ static std::string_view Columns(std::string_view line, std::size_t from, std::si
 LinePeriod ReadLinePeriod(std::string_view line) {
   return {Columns(line, kMonthColumns.First - 1, kMonthColumns.Count),
           Columns(line, kYearColumns.First - 1, kYearColumns.Count)};
-}
-
-std::optional<int> MonthIndex(const LinePeriod& period) {
-  static constexpr std::string_view kMonths = "JanFebMarAprMayJunJulAugSepOctNovDec";
-  if (period.Month.size() != 3 || period.Year.size() != 4) return std::nullopt;
-  int year = 0;
-  for (char c : period.Year) {
-    if (c < '0' || c > '9') return std::nullopt;
-    year = year * 10 + (c - '0');
-  }
-  for (int month = 0; month < 12; ++month)
-    if (kMonths.substr(static_cast<std::size_t>(month) * 3, 3) == period.Month) return year * 12 + month;
-  return std::nullopt;
 }
 
 // The first occurrence of a key is the first "=" that the key's other bytes precede, so

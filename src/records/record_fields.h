@@ -24,13 +24,6 @@ std::string_view FieldText(std::string_view line, std::string_view key, bool quo
 // Raises EConvertError for a text that is not a number, EInvalidOp beyond 64 bits.
 std::int64_t FieldNumber(std::string_view line, std::string_view key, std::string_view decimalChar);
 
-// Only the letters a to z are mapped.
-std::string ToUpperAscii(std::string_view text);
-void MakeUpperAscii(std::string& text);
-
-// True when the filter is empty or the line's "CN=" value equals it, a to z in any case.
-bool MatchesConnectionFilter(std::string_view line, std::string_view connectionFilter);
-
 // The month and year texts of a record, as they stand.
 struct LinePeriod {
   std::string_view Month;  // kMonthColumns; shorter or empty on a short line
@@ -72,10 +65,6 @@ inline std::string_view UnpackedText(std::uint64_t packed, char (&bytes)[4]) {
   for (std::size_t i = 0; i < 4; ++i) bytes[i] = static_cast<char>(packed >> (8 * i));
   return {bytes, static_cast<std::size_t>(packed >> 32)};
 }
-
-// The period as year * 12 + month - 1, when its month text is exactly one of Jan ... Dec
-// and its year text four ASCII digits; no value otherwise.
-std::optional<int> MonthIndex(const LinePeriod& period);
 
 // The counters of kCounterFields, in their order; the first failure ends the run.
 TrafficTotals ReadLineCounters(std::string_view line, std::string_view decimalChar);

@@ -5,18 +5,11 @@
 #include <optional>
 #include <string>
 
-#include "months/monthly_totals.h"
+#include "months/sums.h"
 #include "records/record_fields.h"
 #include "render/escape.h"
 
 namespace zevranto {
-
-// The connection's name without the double quotes around it; a value that is not quoted
-// at both ends is shown as it stands.
-static std::string_view WithoutQuotes(std::string_view name) {
-  if (name.size() >= 2 && name.front() == '"' && name.back() == '"') return name.substr(1, name.size() - 2);
-  return name;
-}
 
 // "YYYY-MM" for a month row of a valid month text and a four-digit year, "YYYY" for the
 // year row of such a year; empty otherwise. It sorts where the month texts do not.
@@ -25,11 +18,8 @@ static std::string PeriodOf(std::string_view month, std::string_view year) {
     bool digits = year.size() == 4 && year.find_first_not_of("0123456789") == std::string_view::npos;
     return digits ? std::string(year) : std::string();
   }
-  std::optional<int> index = MonthIndex({month, year});
-  if (!index) return {};
-  char text[16];
-  std::snprintf(text, sizeof text, "%04d-%02d", *index / 12, *index % 12 + 1);
-  return text;
+  std::optional<MonthNumber> number = MonthNumber::FromPeriod({month, year});
+  return number ? number->Text() : std::string();
 }
 
 // ,rx,tx,total,mbyte,seconds,minutes,errors
@@ -47,10 +37,10 @@ static std::string CsvColumnNames() {
   return names;
 }
 
-CsvRenderer::CsvRenderer(Output& out, bool perConnection)
-    : out_(out),
-      header_(perConnection ? "kind,connection" + CsvColumnNames() + "\n"
-                            : "kind,year,month" + CsvColumnNames() + ",period\n") {}
+void CsvRenderer::Begin(const ReportShape& shape) {
+  header_ = shape.PerConnection ? "kind,connection" + CsvColumnNames() + "\n"
+                                : "kind,year,month" + CsvColumnNames() + ",period\n";
+}
 
 void CsvRenderer::MonthEnded(const PeriodRow& month) {
   rows_ += "month,";
@@ -75,7 +65,7 @@ void CsvRenderer::YearEnded(const PeriodRow& year) {
 
 void CsvRenderer::ConnectionEnded(const ConnectionRow& row) {
   rows_ += "connection,";
-  AppendCsvField(rows_, WithoutQuotes(row.Name));
+  AppendCsvField(rows_, ShownName(row.Name));
   AppendCsvNumbers(rows_, row);
   rows_ += '\n';
 }
@@ -143,13 +133,18 @@ void JsonRenderer::ConnectionEnded(const ConnectionRow& row) {
   StartElement(connections_);
   connections_ += "\"name\":";
   if (row.Name.empty()) connections_ += "null";
-  else AppendJsonString(connections_, WithoutQuotes(row.Name));
+  else AppendJsonString(connections_, ShownName(row.Name));
   connections_ += ',';
   AppendJsonNumbers(connections_, row);
   connections_ += '}';
 }
 
 void JsonRenderer::ConnectionsTotal(const ConnectionRow& total) { AppendJsonNumbers(total_, total); }
+
+void JsonRenderer::Begin(const ReportShape& shape) {
+  perConnection_ = shape.PerConnection;
+  if (!shape.Connection.Empty()) connection_ = shape.Connection.Typed();
+}
 
 void JsonRenderer::End(const RunStatistics& statistics) {
   bool counted = statistics.LinesProcessed > 0;
@@ -167,12 +162,19 @@ void JsonRenderer::End(const RunStatistics& statistics) {
   out_.Write(document);
 }
 
+void SvgRenderer::Begin(const ReportShape& shape) {
+  perConnection_ = shape.PerConnection;
+  if (!shape.Connection.Empty()) connection_ = shape.Connection.Typed();
+  from_ = shape.From;
+  to_ = shape.To;
+}
+
 void SvgRenderer::MonthEnded(const PeriodRow& month) {
   bars_.push_back({std::string(month.Month), std::string(month.Year), month.Total, month.MByte});
 }
 
 void SvgRenderer::ConnectionEnded(const ConnectionRow& row) {
-  bars_.push_back({row.Name.empty() ? "(none)" : std::string(WithoutQuotes(row.Name)), {}, row.Total, row.MByte});
+  bars_.push_back({row.Name.empty() ? "(none)" : std::string(ShownName(row.Name)), {}, row.Total, row.MByte});
 }
 
 namespace {
@@ -236,13 +238,6 @@ static std::string Coordinate(std::int64_t hundredths) {
   return text;
 }
 
-// "2003-01", as the options take it.
-static std::string MonthText(int index) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%04d-%02d", index / 12, index % 12 + 1);
-  return text;
-}
-
 void SvgRenderer::End(const RunStatistics& statistics) {
   constexpr std::int64_t kMiB = 1 << 20;
   std::vector<Bar> bars = statistics.LinesProcessed > 0 ? bars_ : std::vector<Bar>();
@@ -276,9 +271,9 @@ void SvgRenderer::End(const RunStatistics& statistics) {
   } else {
     svg += " of all connections";
   }
-  if (from_ && to_) svg += ", " + MonthText(*from_) + " to " + MonthText(*to_);
-  else if (from_) svg += ", from " + MonthText(*from_);
-  else if (to_) svg += ", up to " + MonthText(*to_);
+  if (from_ && to_) svg += ", " + from_->Text() + " to " + to_->Text();
+  else if (from_) svg += ", from " + from_->Text();
+  else if (to_) svg += ", up to " + to_->Text();
   svg += "</text>\n";
 
   for (std::int64_t tick = axisLow; tick <= axisHigh; tick += step) {

@@ -16,7 +16,8 @@ namespace zevranto {
 
 class CsvRenderer final : public Renderer {
  public:
-  CsvRenderer(Output& out, bool perConnection);
+  explicit CsvRenderer(Output& out) : out_(out) {}
+  void Begin(const ReportShape& shape) override;
   void MonthEnded(const PeriodRow& month) override;
   void YearEnded(const PeriodRow& year) override;
   void ConnectionEnded(const ConnectionRow& row) override;
@@ -31,18 +32,17 @@ class CsvRenderer final : public Renderer {
 
 class JsonRenderer final : public Renderer {
  public:
-  // connection: the name as typed on the command line, or none.
-  JsonRenderer(Output& out, std::optional<std::string> connection) : out_(out), connection_(std::move(connection)) {}
+  explicit JsonRenderer(Output& out) : out_(out) {}
+  void Begin(const ReportShape& shape) override;
   void MonthEnded(const PeriodRow& month) override;
   void YearEnded(const PeriodRow& year) override;
-  void ConnectionsBegin(const std::vector<std::string_view>&) override { perConnection_ = true; }
   void ConnectionEnded(const ConnectionRow& row) override;
   void ConnectionsTotal(const ConnectionRow& total) override;
   void End(const RunStatistics& statistics) override;
 
  private:
   Output& out_;
-  std::optional<std::string> connection_;
+  std::optional<std::string> connection_;  // the name as typed on the command line, or none
   std::string months_, years_, connections_, total_;
   bool perConnection_ = false;
 };
@@ -52,12 +52,9 @@ class JsonRenderer final : public Renderer {
 // months in the title; fixed size whatever the number of bars, no script, no external font.
 class SvgRenderer final : public Renderer {
  public:
-  // from, to: the range of months asked for, as year * 12 + month - 1.
-  SvgRenderer(Output& out, const DigitGrouping& grouping, std::optional<std::string> connection,
-              std::optional<int> from = std::nullopt, std::optional<int> to = std::nullopt)
-      : out_(out), grouping_(grouping), connection_(std::move(connection)), from_(from), to_(to) {}
+  SvgRenderer(Output& out, const DigitGrouping& grouping) : out_(out), grouping_(grouping) {}
+  void Begin(const ReportShape& shape) override;
   void MonthEnded(const PeriodRow& month) override;
-  void ConnectionsBegin(const std::vector<std::string_view>&) override { perConnection_ = true; }
   void ConnectionEnded(const ConnectionRow& row) override;
   void End(const RunStatistics& statistics) override;
 
@@ -71,7 +68,7 @@ class SvgRenderer final : public Renderer {
   Output& out_;
   const DigitGrouping& grouping_;
   std::optional<std::string> connection_;
-  std::optional<int> from_, to_;
+  std::optional<MonthNumber> from_, to_;  // the range of months asked for
   std::vector<Bar> bars_;
   bool perConnection_ = false;
 };

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "months/monthly_totals.h"
+#include "months/sums.h"
 
 namespace zevranto {
 
@@ -47,7 +47,29 @@ void PrependTimeColumn(RowText& row, const DigitGrouping& grouping, std::int64_t
   row.PrependZeroPadded(grouping, minutes / 60, 1, 4);
 }
 
-void TableRenderer::Begin() {
+constexpr std::string_view kBanner = "Zevranto beta 0.3 29-Jun-03 - Tarvik Connection Log Analyzer";
+constexpr std::string_view kNotice = "Monthly traffic of the connection log named in isdn.cfg; no file is written.";
+
+void TableRenderer::Begin(const ReportShape& shape) {
+  perConnection_ = shape.PerConnection;
+  out_.WriteLine(kBanner);
+  out_.WriteLine(kNotice);
+  out_.WriteLine("");
+  if (shape.Connection.Empty()) out_.WriteLine("All connections regardless of connection names:");
+  else out_.WriteLine("Connections logged as \"" + shape.Connection.Typed() + "\":");
+  out_.WriteLine("");
+}
+
+void TableRenderer::LogNotFound(LookupError error) {
+  if (error == LookupError::NoConfigFile) {
+    out_.WriteLine("Error: isdn.cfg not found");
+    out_.WriteLine("Comment: Zevranto must be run in Tarvik program directory");
+  } else {
+    out_.WriteLine("Error: Could not find LogFile entry in isdn.cfg");
+  }
+}
+
+void TableRenderer::RowsBegin() {
   if (perConnection_) return;
   out_.WriteLine(kHeader);
   out_.WriteLine(kDoubleRule);

@@ -19,9 +19,11 @@ class TableRenderer final : public Renderer {
   // Per connection, the header waits for the names, whose longest label sets its width (up
   // to kMaxLabelColumns); with utf8Labels a name's bytes beyond ASCII are written as the
   // UTF-8 of their Latin-1 character.
-  TableRenderer(Output& out, const DigitGrouping& grouping, bool perConnection = false, bool utf8Labels = false)
-      : out_(out), grouping_(grouping), perConnection_(perConnection), utf8Labels_(utf8Labels) {}
-  void Begin() override;
+  TableRenderer(Output& out, const DigitGrouping& grouping, bool utf8Labels = false)
+      : out_(out), grouping_(grouping), utf8Labels_(utf8Labels) {}
+  void Begin(const ReportShape& shape) override;
+  void LogNotFound(LookupError error) override;
+  void RowsBegin() override;
   void MonthEnded(const PeriodRow& month) override;
   void YearEnded(const PeriodRow& year) override;
   void ConnectionsBegin(const std::vector<std::string_view>& names) override;
@@ -42,7 +44,7 @@ class TableRenderer final : public Renderer {
   std::string_view FilledLabel(std::string_view name);
   std::string Rule(std::string_view classic) const;
 
-  bool perConnection_;
+  bool perConnection_ = false;
   bool utf8Labels_;
   std::size_t labelColumns_ = 0;  // per connection
   std::string label_;  // reused, so that a row allocates nothing

@@ -6,7 +6,8 @@
 #include <string>
 
 #include "base/failure.h"
-#include "months/monthly_totals.h"
+#include "months/month_runs.h"
+#include "records/connection_name.h"
 #include "records/record_fields.h"
 
 namespace {
@@ -20,10 +21,8 @@ struct Outcome {
 Outcome KeyByKey(std::string_view line) {
   Outcome outcome;
   try {
-    outcome.counters.Received = zevranto::FieldNumber(line, zevranto::kReceivedKey, ".");
-    outcome.counters.Sent = zevranto::FieldNumber(line, zevranto::kSentKey, ".");
-    outcome.counters.Seconds = zevranto::FieldNumber(line, zevranto::kSecondsKey, ".");
-    outcome.counters.Errors = zevranto::FieldNumber(line, zevranto::kErrorsKey, ".");
+    for (const zevranto::CounterField& field : zevranto::kCounterFields)
+      outcome.counters.*field.Member = zevranto::FieldNumber(line, field.Key, ".");
   } catch (const zevranto::Failure& failure) {
     outcome = {true, failure.Message, {}};
   }
@@ -37,9 +36,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string_view line(reinterpret_cast<const char*>(data), size);
   // The filter is the start of the line's own name, so that matches happen.
   std::string_view name = FieldText(line, kConnectionKey, true);
-  std::string filter = ToUpperAscii(name.substr(0, name.size() / 2 + 1));
-  if (MatchesConnectionFilter(line, filter) && ToUpperAscii(name) != filter) abort();
-  if (!MatchesConnectionFilter(line, "")) abort();
+  std::string typed(name.substr(name.empty() ? 0 : 1, name.size() / 2));
+  ConnectionFilter filter(typed);
+  if (!typed.empty() && filter.Matches(line) && ToUpperAscii(name) != "\"" + ToUpperAscii(typed) + "\"") abort();
+  if (!ConnectionFilter().Matches(line)) abort();
 
   LinePeriod period = ReadLinePeriod(line);
   if (period.Month.size() > 3 || period.Year.size() > 4) abort();
@@ -57,11 +57,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       a.Sent != e.Sent || a.Seconds != e.Seconds || a.Errors != e.Errors)
     abort();
 
-  static MonthlyTotals totals;
+  static MonthRuns totals;
+  static Renderer quiet;  // told of the rows that end, and so the runs do not pile up
   try {
-    AddLineTotals(totals, period, actual.counters);
+    totals.Roll(KeyOf(period), &quiet);
+    totals.Add(line, KeyOf(period), actual.counters);
   } catch (const Failure&) {
-    totals = MonthlyTotals{};
+    totals = MonthRuns{};
   }
   return 0;
 }

@@ -12,17 +12,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size < 2) return 0;
   std::size_t blockSize = data[0] < 200 ? 1 + data[0] % 97 : std::size_t{1} << (data[0] % 17);
   PassSettings settings;
-  if (data[1] & 1) settings.ConnectionFilter = "\"NET\"";
-  if (data[1] & 2) settings.From = 2002 * 12;
-  if (data[1] & 4) settings.To = 2002 * 12 + 11;
-  settings.PerConnection = (data[1] & 8) != 0;
+  if (data[1] & 1) settings.Connection = ConnectionFilter("net");
+  if (data[1] & 2) settings.From = MonthNumber{2002 * 12};
+  if (data[1] & 4) settings.To = MonthNumber{2002 * 12 + 11};
+  bool perConnection = (data[1] & 8) != 0;
   // The rest is the log; a byte 0xFF starts the next generation.
   std::vector<std::string> generations(1);
   for (std::size_t i = 2; i < size; ++i) {
     if (data[i] == 0xFF) generations.emplace_back();
     else generations.back() += static_cast<char>(data[i]);
   }
-  if (testing::RealPass(generations, settings, blockSize) != testing::StraightforwardPass(generations, settings))
+  if (testing::RealPass(generations, settings, perConnection, blockSize) !=
+      testing::StraightforwardPass(generations, settings, perConnection))
     abort();
   return 0;
 }

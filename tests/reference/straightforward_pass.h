@@ -13,7 +13,10 @@
 #include "base/failure.h"
 #include "io/line_reader.h"
 #include "io/output.h"
+#include "months/connection_totals.h"
+#include "months/month_runs.h"
 #include "pass/log_pass.h"
+#include "records/connection_name.h"
 #include "records/record_fields.h"
 #include "render/table.h"
 
@@ -46,42 +49,116 @@ inline std::string FailureText(const Failure& failure) {
   return "failure: " + failure.Message + " at line " + std::to_string(failure.Line);
 }
 
-inline std::string StraightforwardPass(const std::vector<std::string>& generations, const PassSettings& settings) {
+// Sums that fail as the program's do: EInvalidOp beyond the signed 64-bit range.
+inline TrafficTotals PlainSum(const TrafficTotals& a, const TrafficTotals& b) {
+  TrafficTotals sum;
+  for (const CounterField& field : kCounterFields)
+    if (__builtin_add_overflow(a.*field.Member, b.*field.Member, &(sum.*field.Member))) RaiseInvalidOp();
+  return sum;
+}
+
+// The months and the connections kept as plainly as can be: the texts of the last record's
+// month and year, the sums of the open month and year; a list of names.
+struct PlainTotals {
+  std::string Month, Year;  // of the last record; an empty month: nothing is open
+  TrafficTotals MonthSums, YearSums;
+  struct Named {
+    std::string Name, Key;
+    TrafficTotals Sums;
+  };
+  std::vector<Named> Connections;
+  TrafficTotals All;
+};
+
+inline void TellMonth(PlainTotals& t, Renderer& renderer) {
+  PeriodRow row;
+  static_cast<RowFigures&>(row) = FiguresOf(t.MonthSums);
+  row.Month = t.Month;
+  row.Year = t.Year;
+  renderer.MonthEnded(row);
+  t.MonthSums = {};
+}
+
+inline void TellYear(PlainTotals& t, Renderer& renderer) {
+  PeriodRow row;
+  static_cast<RowFigures&>(row) = FiguresOf(t.YearSums);
+  row.Year = t.Year;
+  renderer.YearEnded(row);
+  t.YearSums = {};
+}
+
+inline std::string StraightforwardPass(const std::vector<std::string>& generations, const PassSettings& settings,
+                                       bool perConnection) {
   MemoryOutput output;
   DigitGrouping grouping{NationalSeparators{}};
-  TableRenderer table(output.Out(), grouping, settings.PerConnection);
-  LogPass pass;
-  pass.Settings = settings;
-  table.Begin();
+  TableRenderer table(output.Out(), grouping);
+  ReportShape shape;
+  shape.PerConnection = perConnection;
+  table.Begin(shape);
+  table.RowsBegin();
+  RunStatistics statistics;
+  PlainTotals t;
   try {
     for (const std::string& bytes : generations) {
       std::int64_t number = 0;
       for (const std::string& line : ReferenceLines(bytes)) {
         ++number;
-        ++pass.Statistics.LinesRead;
+        ++statistics.LinesRead;
         if (line.find(kDisconnectKey) == std::string::npos) continue;
-        if (!MatchesConnectionFilter(line, settings.ConnectionFilter)) continue;
+        if (!settings.Connection.Matches(line)) continue;
         LinePeriod period = ReadLinePeriod(line);
-        std::optional<int> month = MonthIndex(period);
+        std::optional<MonthNumber> month = MonthNumber::FromPeriod(period);
         if ((settings.From || settings.To) &&
             (!month || (settings.From && *month < *settings.From) || (settings.To && *month > *settings.To)))
           continue;
-        ++pass.Statistics.LinesProcessed;
-        if (!settings.PerConnection) RollPeriod(pass.Months, table, period);
+        ++statistics.LinesProcessed;
+        if (!perConnection && !t.Month.empty() && (period.Month != t.Month || period.Year != t.Year)) {
+          TellMonth(t, table);
+          if (period.Year != t.Year) TellYear(t, table);
+        }
         try {
           TrafficTotals counters;
           for (const CounterField& field : kCounterFields)
             counters.*field.Member = FieldNumber(line, field.Key, settings.DecimalChar);
-          if (settings.PerConnection)
-            AddConnectionTotals(pass.Connections, FieldText(line, kConnectionKey, true), counters);
-          else AddLineTotals(pass.Months, period, counters);
+          if (perConnection) {
+            std::string name(FieldText(line, kConnectionKey, true));
+            TrafficTotals all = PlainSum(t.All, counters);
+            std::size_t i = 0;
+            while (i < t.Connections.size() && t.Connections[i].Key != ToUpperAscii(name)) ++i;
+            TrafficTotals sums = PlainSum(i < t.Connections.size() ? t.Connections[i].Sums : TrafficTotals{}, counters);
+            if (i == t.Connections.size()) t.Connections.push_back({name, ToUpperAscii(name), {}});
+            t.Connections[i].Sums = sums;
+            t.All = all;
+          } else {
+            TrafficTotals monthSums = PlainSum(t.MonthSums, counters);
+            t.YearSums = PlainSum(t.YearSums, counters);
+            t.MonthSums = monthSums;
+            t.Month = period.Month;
+            t.Year = period.Year;
+          }
         } catch (Failure& failure) {
           failure.Line = number;
           throw;
         }
       }
     }
-    FinishPass(pass, table);
+    if (perConnection) {
+      std::vector<std::string_view> names;
+      for (const auto& c : t.Connections) names.push_back(c.Name);
+      table.ConnectionsBegin(names);
+      auto row = [](std::string_view name, const TrafficTotals& sums) {
+        ConnectionRow r;
+        static_cast<RowFigures&>(r) = FiguresOf(sums);
+        r.Name = name;
+        return r;
+      };
+      for (const auto& c : t.Connections) table.ConnectionEnded(row(c.Name, c.Sums));
+      table.ConnectionsTotal(row({}, t.All));
+    } else {
+      TellMonth(t, table);
+      TellYear(t, table);
+    }
+    table.End(statistics);
   } catch (const Failure& failure) {
     return output.Text() + FailureText(failure);
   }
@@ -90,14 +167,20 @@ inline std::string StraightforwardPass(const std::vector<std::string>& generatio
 
 // The real pass over the same generations, read with blocks of blockSize bytes.
 inline std::string RealPass(const std::vector<std::string>& generations, const PassSettings& settings,
-                            std::size_t blockSize) {
+                            bool perConnection, std::size_t blockSize) {
   MemoryOutput output;
   DigitGrouping grouping{NationalSeparators{}};
-  TableRenderer table(output.Out(), grouping, settings.PerConnection);
+  TableRenderer table(output.Out(), grouping);
+  ReportShape shape;
+  shape.PerConnection = perConnection;
+  MonthRuns months;
+  ConnectionTotals connections;
+  Summary& view = perConnection ? static_cast<Summary&>(connections) : months;
   LogPass pass;
   pass.Settings = settings;
   LineReader reader(&output.Out(), blockSize);
-  table.Begin();
+  table.Begin(shape);
+  table.RowsBegin();
   try {
     for (const std::string& bytes : generations) {
       int fd = ::memfd_create("generation", MFD_CLOEXEC);
@@ -105,10 +188,10 @@ inline std::string RealPass(const std::vector<std::string>& generations, const P
       int status = reader.Open("/proc/self/fd/" + std::to_string(fd));
       ::close(fd);
       if (status != 0) return "open failed";
-      CountGeneration(pass, reader, table);
+      CountGeneration(pass, reader, view, table);
       reader.Close();
     }
-    FinishPass(pass, table);
+    FinishPass(pass, view, table);
   } catch (const Failure& failure) {
     return output.Text() + FailureText(failure);
   }

@@ -1,6 +1,7 @@
-#include "months/monthly_totals.h"
+#include "months/sums.h"
 
 #include "base/failure.h"
+#include "records/record_format.h"
 
 #include <array>
 #include <utility>
@@ -73,48 +74,6 @@ const std::vector<RowColumn>& RowColumns() {
     return list;
   }();
   return columns;
-}
-
-static PeriodRow RowOf(std::string_view month, std::string_view year, const TrafficTotals& totals) {
-  PeriodRow row;
-  static_cast<RowFigures&>(row) = FiguresOf(totals);
-  row.Month = month;
-  row.Year = year;
-  return row;
-}
-
-static void EndMonth(MonthlyTotals& totals, Renderer& renderer) {
-  char month[4], year[4];
-  renderer.MonthEnded(
-      RowOf(UnpackedText(totals.Prev.Month, month), UnpackedText(totals.Prev.Year, year), totals.Month));
-  totals.Month = {};
-}
-
-static void EndYear(MonthlyTotals& totals, Renderer& renderer) {
-  char year[4];
-  renderer.YearEnded(RowOf({}, UnpackedText(totals.Prev.Year, year), totals.Year));
-  totals.Year = {};
-}
-
-void RollPeriod(MonthlyTotals& totals, Renderer& renderer, PeriodKey key) {
-  if ((totals.Prev.Month >> 32) == 0) return;  // the month text is empty
-  bool newYear = key.Year != totals.Prev.Year;
-  if (!newYear && key.Month == totals.Prev.Month) return;
-  EndMonth(totals, renderer);
-  if (newYear) EndYear(totals, renderer);
-}
-
-void AddLineTotals(MonthlyTotals& totals, PeriodKey period, const TrafficTotals& line) {
-  TrafficTotals month = SumOf(totals.Month, line);
-  totals.Year = SumOf(totals.Year, line);
-  totals.Month = month;
-  totals.Prev = period;
-}
-
-void FinishMonths(MonthlyTotals& totals, Renderer& renderer, const RunStatistics& statistics) {
-  EndMonth(totals, renderer);
-  EndYear(totals, renderer);
-  renderer.End(statistics);
 }
 
 }  // namespace zevranto

@@ -1,0 +1,96 @@
+#include "months/month_runs.h"
+
+#include "months/sums.h"
+
+namespace zevranto {
+
+static bool EmptyMonthText(const PeriodKey& period) { return (period.Month >> 32) == 0; }
+
+static PeriodRow RowOf(std::string_view month, std::string_view year, const TrafficTotals& totals) {
+  PeriodRow row;
+  static_cast<RowFigures&>(row) = FiguresOf(totals);
+  row.Month = month;
+  row.Year = year;
+  return row;
+}
+
+void MonthRuns::Tell(const MonthRun& run, bool sumFollows, Renderer& renderer) {
+  char month[4], year[4];
+  renderer.MonthEnded(RowOf(UnpackedText(run.Last.Month, month), UnpackedText(run.Last.Year, year), run.Sums));
+  if (sumFollows) renderer.YearEnded(RowOf({}, UnpackedText(run.Last.Year, year), run.YearSums));
+}
+
+void MonthRuns::Roll(PeriodKey period, Renderer* renderer) {
+  if (!open_) return;
+  MonthRun& last = runs_.back();
+  if (EmptyMonthText(last.Last)) return;  // no period is open
+  bool newYear = period.Year != last.Last.Year;
+  if (!newYear && period.Month == last.Last.Month) return;
+  last.YearEndsAfter = newYear;
+  if (renderer) {
+    Tell(last, newYear, *renderer);
+    runs_.clear();
+  }
+  open_ = false;
+  if (newYear) year_ = {};
+}
+
+void MonthRuns::Add(std::string_view, PeriodKey period, const TrafficTotals& counters) {
+  TrafficTotals year = SumOf(year_, counters);
+  if (open_) {
+    MonthRun& run = runs_.back();
+    run.Sums = SumOf(run.Sums, counters);
+    ++run.Records;
+    run.Last = period;
+  } else {
+    runs_.push_back({counters, 1, period, period, {}, false});
+    open_ = true;
+  }
+  year_ = year;
+  runs_.back().YearSums = year_;
+}
+
+void MonthRuns::Merge(MonthRuns&& next) {
+  if (next.runs_.empty()) return;
+  if (runs_.empty()) {
+    *this = std::move(next);
+    return;
+  }
+  MonthRun& last = runs_.back();
+  const MonthRun& first = next.runs_.front();
+  // Where one pass would not have rolled: the two runs are one.
+  bool join = open_ && (EmptyMonthText(last.Last) || last.Last == first.First);
+  bool newYear = !join && last.Last.Year != first.First.Year;
+  // The next summary's first year goes on with this one's, up to where it ends.
+  TrafficTotals carried = newYear ? TrafficTotals{} : year_;
+  bool yearEnds = false;
+  for (MonthRun& run : next.runs_) {
+    run.YearSums = SumOf(carried, run.YearSums);
+    if ((yearEnds = run.YearEndsAfter)) break;
+  }
+  if (!yearEnds) next.year_ = SumOf(carried, next.year_);
+  std::size_t from = 0;
+  if (join) {
+    last.Sums = SumOf(last.Sums, first.Sums);
+    last.Records += first.Records;
+    last.Last = first.Last;
+    last.YearSums = first.YearSums;
+    last.YearEndsAfter = first.YearEndsAfter;
+    from = 1;
+  } else {
+    last.YearEndsAfter = newYear;
+  }
+  runs_.insert(runs_.end(), next.runs_.begin() + static_cast<std::ptrdiff_t>(from), next.runs_.end());
+  open_ = next.open_;
+  year_ = next.year_;
+}
+
+// The last row and its Sum row stand whether or not any record was counted.
+void MonthRuns::Finish(Renderer& renderer, const RunStatistics& statistics) {
+  if (runs_.empty()) runs_.push_back({});
+  for (std::size_t i = 0; i + 1 < runs_.size(); ++i) Tell(runs_[i], runs_[i].YearEndsAfter, renderer);
+  Tell(runs_.back(), true, renderer);
+  renderer.End(statistics);
+}
+
+}  // namespace zevranto

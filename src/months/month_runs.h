@@ -1,0 +1,44 @@
+// The months view: the runs of records of one period in log order. A run ends where a
+// record of another month or year follows it (a record with an empty month text ends
+// none); its row is labelled by the period of its last record, and a Sum row follows it
+// where the next run's year text differs.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "months/summary.h"
+
+namespace zevranto {
+
+struct MonthRun {
+  TrafficTotals Sums;
+  std::int64_t Records = 0;
+  PeriodKey First, Last;  // of its first and of its last record
+  TrafficTotals YearSums;  // of its year up to its end, from where the year begins in the summary
+  bool YearEndsAfter = false;  // a Sum row follows it
+};
+
+class MonthRuns final : public Summary {
+ public:
+  void Roll(PeriodKey period, Renderer* renderer) override;
+  void Add(std::string_view line, PeriodKey period, const TrafficTotals& counters) override;
+  void Finish(Renderer& renderer, const RunStatistics& statistics) override;
+
+  // Joins the summary of the stretch that follows, as one pass over both stretches would
+  // have counted them. Raises EInvalidOp when a sum leaves the range.
+  void Merge(MonthRuns&& next);
+
+  const std::vector<MonthRun>& Runs() const { return runs_; }
+
+ private:
+  // The run's row, and its Sum row when one follows; EInvalidOp for a Total beyond the
+  // range, before the renderer hears of the row.
+  static void Tell(const MonthRun& run, bool sumFollows, Renderer& renderer);
+
+  std::vector<MonthRun> runs_;
+  bool open_ = false;  // the last run takes the next record
+  TrafficTotals year_;  // of the year of the last run, from where it begins in the summary
+};
+
+}  // namespace zevranto

@@ -1,0 +1,25 @@
+// The sums of counters, checked against the signed 64-bit range, and the values a row
+// derives from them.
+#pragma once
+
+#include <cstdint>
+
+#include "months/renderer.h"
+#include "records/traffic_totals.h"
+
+namespace zevranto {
+
+// The sums of each counter; EInvalidOp when one leaves the signed 64-bit range.
+TrafficTotals SumOf(const TrafficTotals& totals, const TrafficTotals& line);
+
+// Received + Sent; EInvalidOp when it leaves the signed 64-bit range.
+std::int64_t TotalOf(const TrafficTotals& totals);
+
+// Total / 1048576 rounded half away from zero, exact for every 64-bit total.
+std::int64_t MByteOf(std::int64_t total);
+
+// Every begun minute of the seconds counted as a whole one; EInvalidOp when seconds + 59
+// leaves the signed 64-bit range.
+std::int64_t BegunMinutes(std::int64_t seconds);
+
+}  // namespace zevranto

@@ -1,0 +1,36 @@
+// A connection's name: as typed on the command line, the filter a record's CN= value must
+// match, the key records are grouped by, and the text it is shown as.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace zevranto {
+
+class ConnectionFilter {
+ public:
+  ConnectionFilter() = default;
+  // The name as typed; empty: every connection.
+  explicit ConnectionFilter(std::string typed);
+  bool Empty() const { return typed_.empty(); }
+  const std::string& Typed() const { return typed_; }
+  // Whether the line's CN= value is the name in double quotes, the letters a to z in any case.
+  bool Matches(std::string_view line) const;
+
+ private:
+  std::string typed_;
+  std::string quotedUpper_;  // '"', the upper case of the letters a to z, '"'
+};
+
+// Only the letters a to z are mapped.
+std::string ToUpperAscii(std::string_view text);
+
+// The key a CN= value is grouped by, into key: names that differ only in the case of a to z
+// are one connection.
+void GroupKeyOf(std::string_view value, std::string& key);
+
+// A CN= value as it is shown: without the double quotes around it, when it is at least two
+// bytes that begin and end with one; otherwise as it stands.
+std::string_view ShownName(std::string_view value);
+
+}  // namespace zevranto
