@@ -379,38 +379,6 @@ TEST(Faults, ASignalWhileTheOutputIsStalledEndsTheRunWithWholeRows) {
   }
 }
 
-// SIGTERM in a machine format: nothing on either output, and the signal ends the run.
-TEST(Faults, ATerminationInAMachineFormatWritesNothing) {
-  TempDir dir;
-  WriteFile(dir.File("isdn.cfg"), kCfg);
-  WriteFile(dir.File("isdn.log.1"), std::string(kRecord) + std::string(kRecord));
-  ASSERT_EQ(::mkfifo(dir.File("isdn.log").c_str(), 0600), 0);
-  int writer = ::open(dir.File("isdn.log").c_str(), O_RDWR | O_CLOEXEC);
-  ASSERT_GE(writer, 0);
-  for (int signal : {SIGTERM, SIGHUP}) {
-    int out[2], errors[2];
-    ASSERT_EQ(::pipe2(out, O_CLOEXEC), 0);
-    ASSERT_EQ(::pipe2(errors, O_CLOEXEC), 0);
-    testing::SpawnOptions options;
-    options.StderrFd = errors[1];
-    int pid = testing::SpawnZevranto(dir.Path, {"--format=csv"}, {}, out[1], options);
-    ::close(out[1]);
-    ::close(errors[1]);
-    std::this_thread::sleep_for(std::chrono::milliseconds(testing::UnderEmulation() ? 1500 : 300));
-    ::kill(pid, signal);
-    ProgramResult result;
-    result.Output = testing::ReadAll(out[0]);
-    result.Errors = testing::ReadAll(errors[0]);
-    ::close(out[0]);
-    ::close(errors[0]);
-    testing::WaitForExit(pid, result);
-    EXPECT_EQ(result.Output, "") << signal;
-    EXPECT_EQ(result.Errors, "") << signal;
-    EXPECT_EQ(result.ExitStatus, 128 + signal) << signal;
-  }
-  ::close(writer);
-}
-
 // Whether the process has opened the file, within half a minute (under valgrind a start
 // takes long).
 bool HasOpen(int pid, const std::string& path) {
@@ -424,36 +392,46 @@ bool HasOpen(int pid, const std::string& path) {
   return false;
 }
 
-// A machine format writes its document only at the end: an interrupt leaves standard output
-// empty and tells standard error.
-TEST(Faults, AnInterruptInAMachineFormatWritesNothingToStandardOutput) {
+// A machine format writes its document only at the end: a signal leaves standard output
+// empty; an interrupt tells standard error, a termination ends the run by its signal.
+TEST(Faults, ASignalInAMachineFormatWritesNothingToStandardOutput) {
+  struct Row {
+    int signal;
+    std::string errors;
+    int exitStatus;
+  };
+  const Row rows[] = {
+      {SIGINT, "zevranto: Control-C hit\n", 1}, {SIGTERM, "", 128 + SIGTERM}, {SIGHUP, "", 128 + SIGHUP}};
   TempDir dir;
   WriteFile(dir.File("isdn.cfg"), kCfg);
   WriteFile(dir.File("isdn.log.1"), std::string(kRecord) + std::string(kRecord));
   ASSERT_EQ(::mkfifo(dir.File("isdn.log").c_str(), 0600), 0);
   int writer = ::open(dir.File("isdn.log").c_str(), O_RDWR | O_CLOEXEC);
   ASSERT_GE(writer, 0);
-  int out[2], errors[2];
-  ASSERT_EQ(::pipe2(out, O_CLOEXEC), 0);
-  ASSERT_EQ(::pipe2(errors, O_CLOEXEC), 0);
-  testing::SpawnOptions options;
-  options.StderrFd = errors[1];
-  int pid = testing::SpawnZevranto(dir.Path, {"--format=json"}, {}, out[1], options);
-  ::close(out[1]);
-  ::close(errors[1]);
-  ASSERT_TRUE(HasOpen(pid, dir.File("isdn.log"))) << "the program never opened the FIFO";
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));  // on into the read
-  ::kill(pid, SIGINT);
-  std::string output = testing::ReadAll(out[0]);
-  std::string message = testing::ReadAll(errors[0]);
-  ::close(out[0]);
-  ::close(errors[0]);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(strsignal(row.signal));
+    int out[2], errors[2];
+    ASSERT_EQ(::pipe2(out, O_CLOEXEC), 0);
+    ASSERT_EQ(::pipe2(errors, O_CLOEXEC), 0);
+    testing::SpawnOptions options;
+    options.StderrFd = errors[1];
+    int pid = testing::SpawnZevranto(dir.Path, {"--format=json"}, {}, out[1], options);
+    ::close(out[1]);
+    ::close(errors[1]);
+    ASSERT_TRUE(HasOpen(pid, dir.File("isdn.log"))) << "the program never opened the FIFO";
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // on into the read
+    ::kill(pid, row.signal);
+    std::string output = testing::ReadAll(out[0]);
+    std::string message = testing::ReadAll(errors[0]);
+    ::close(out[0]);
+    ::close(errors[0]);
+    ProgramResult result;
+    testing::WaitForExit(pid, result);
+    EXPECT_EQ(output, "");
+    EXPECT_EQ(message, row.errors);
+    EXPECT_EQ(result.ExitStatus, row.exitStatus);
+  }
   ::close(writer);
-  ProgramResult result;
-  testing::WaitForExit(pid, result);
-  EXPECT_EQ(output, "");
-  EXPECT_EQ(message, "zevranto: Control-C hit\n");
-  EXPECT_EQ(result.ExitStatus, 1);
 }
 
 std::string RecordOf(std::string_view month, int year) {
