@@ -25,6 +25,7 @@
 #include "months/connection_totals.h"
 #include "months/month_runs.h"
 #include "pass/log_pass.h"
+#include "pass/pieces.h"
 #include "records/connection_name.h"
 #include "render/machine.h"
 #include "render/table.h"
@@ -70,6 +71,7 @@ struct Run {
     Pass.Settings.From = options.From;
     Pass.Settings.To = options.To;
     Pass.Settings.DecimalChar = Separators.DecimalChar;
+    Pass.Jobs = options.Jobs ? *options.Jobs : AvailableProcessors();
   }
 
   bool Table() const { return Opts.OutputFormat == Format::Table; }
@@ -134,7 +136,7 @@ void ReadGeneration(Run& run, OpenedGeneration& generation) {
   }
   if (status == ENOENT || status == ENOTDIR || status == ENAMETOOLONG) return;
   if (status != 0) RaiseIoError(status, generation.Name);
-  CountGeneration(run.Pass, run.Reader, *run.View, *run.Report);
+  CountGenerationInPieces(run.Pass, run.Reader, *run.View, *run.Report);
   run.Reader.Close();
 }
 

@@ -480,6 +480,9 @@ TEST(Faults, ARotationDuringTheRunLosesNoGeneration) {
 // opened again at its turn, when the ones before it are closed. A FIFO without a writer
 // holds nothing back and reads as empty.
 TEST(Faults, GenerationsThatFindNoDescriptorAreOpenedAtTheirTurn) {
+#ifdef ZEVRANTO_SANITIZED
+  GTEST_SKIP() << "the sanitizers' runtime takes descriptors of its own";
+#endif
   if (std::getenv("ZEVRANTO_WRAPPER")) GTEST_SKIP() << "the wrapper takes descriptors of its own";
   TempDir dir;
   WriteFile(dir.File("isdn.cfg"), kCfg);

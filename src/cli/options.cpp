@@ -12,6 +12,18 @@ namespace {
 
 enum LongOnly { kFormat = 256, kFrom, kTo, kPerConnection };
 
+// A count of threads: 1 to 1024, in decimal digits.
+std::optional<unsigned> JobCount(const char* text) {
+  unsigned value = 0;
+  if (*text == '\0') return std::nullopt;
+  for (const char* c = text; *c != '\0'; ++c) {
+    if (*c < '0' || *c > '9' || value > 1024) return std::nullopt;
+    value = value * 10 + static_cast<unsigned>(*c - '0');
+  }
+  if (value < 1 || value > 1024) return std::nullopt;
+  return value;
+}
+
 constexpr option kLongOptions[] = {
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
@@ -20,6 +32,7 @@ constexpr option kLongOptions[] = {
     {"from", required_argument, nullptr, kFrom},
     {"to", required_argument, nullptr, kTo},
     {"per-connection", no_argument, nullptr, kPerConnection},
+    {"jobs", required_argument, nullptr, 'j'},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -80,7 +93,7 @@ ParsedOptions ParseOptions(int argc, char** argv, const TerminalQuoter& quoter) 
   opterr = 0;
   optind = 0;  // a fresh scan, also when called again
   for (;;) {
-    int option = getopt_long(argc, argv, ":hVC:", kLongOptions, nullptr);
+    int option = getopt_long(argc, argv, ":hVC:j:", kLongOptions, nullptr);
     if (option == -1) break;
     // The word that held the option; getopt_long has moved past it.
     const char* word = optind > 0 && optind <= argc ? argv[optind - 1] : "";
@@ -102,6 +115,10 @@ ParsedOptions ParseOptions(int argc, char** argv, const TerminalQuoter& quoter) 
               "invalid month '" + quoter.Quoted(optarg) + "' for --" + (option == kFrom ? "from" : "to") + " (YYYY-MM)";
         break;
       case kPerConnection: values.PerConnection = true; break;
+      case 'j':
+        if (auto jobs = JobCount(optarg)) values.Jobs = jobs;
+        else parsed.Error = "invalid number of jobs '" + quoter.Quoted(optarg) + "' (1 to 1024)";
+        break;
       case ':': parsed.Error = "option '" + OptionName(word, optopt) + "' needs a value"; break;
       default: parsed.Error = BadOption(word, optopt, quoter);
     }
@@ -137,6 +154,8 @@ std::string HelpText() {
          "      --from=YYYY-MM    only records from this month on\n"
          "      --to=YYYY-MM      only records up to this month\n"
          "      --per-connection  a row per connection instead of a row per month\n"
+         "  -j, --jobs=N          count the log with N threads (default: one per\n"
+         "                        processor); the report is the same for every N\n"
          "  -h, --help            show this text and exit\n"
          "  -V, --version         show the version and exit\n"
          "\n"

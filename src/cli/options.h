@@ -20,6 +20,7 @@ struct Options {
   std::optional<MonthNumber> From;  // --from and --to, both included
   std::optional<MonthNumber> To;
   bool PerConnection = false;
+  std::optional<unsigned> Jobs;  // -j: threads for the log pass; none: one per processor
   std::string Connection;  // the first operand that is not empty; empty: all connections
 };
 

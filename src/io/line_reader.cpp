@@ -1,6 +1,7 @@
 #include "io/line_reader.h"
 
 #include <poll.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -41,6 +42,13 @@ void LineReader::Adopt(int fd, std::string fileName) {
   // interrupt ends the wait; a FIFO without a writer then reads as empty.
   readMayWait_ = ReadMayWait(fd);
   if (readMayWait_) SetNonBlocking(fd);
+}
+
+void LineReader::SeekTo(std::uint64_t offset, std::int64_t lineNumber) {
+  if (::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0) RaiseIoError(errno, fileName_, lineNumber + 1);
+  position_ = filled_ = 0;
+  exhausted_ = stoppedAtCtrlZ_ = false;
+  lineNumber_ = lineNumber;
 }
 
 void LineReader::Close() {

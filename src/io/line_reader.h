@@ -54,6 +54,15 @@ class LineReader {
     lineNumber_ += count;
   }
 
+  // Goes on reading at byte offset of the file, as if lineNumber lines had been read
+  // before it; offset must begin a line. A failed seek raises EInOutError.
+  void SeekTo(std::uint64_t offset, std::int64_t lineNumber);
+  // Hands the output (if any) to the system, as before a read.
+  void FlushOutput() {
+    if (flushBeforeRead_) flushBeforeRead_->FlushAndCheck();
+  }
+  int Fd() const { return fd_; }
+
   // Closes the file; a failed close raises EInOutError.
   void Close();
 

@@ -37,6 +37,13 @@ void ConnectionTotals::Merge(ConnectionTotals&& next) {
   all_ = SumOf(all_, next.all_);
 }
 
+bool ConnectionTotals::MergesSafely(const Summary&, const TrafficTotals& reach) const {
+  if (!WithinReach(all_, reach)) return false;
+  for (const Entry& entry : entries_)
+    if (!WithinReach(entry.Totals, reach)) return false;
+  return true;
+}
+
 static ConnectionRow RowOf(std::string_view name, const TrafficTotals& totals) {
   ConnectionRow row;
   static_cast<RowFigures&>(row) = FiguresOf(totals);

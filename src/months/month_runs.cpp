@@ -85,6 +85,19 @@ void MonthRuns::Merge(MonthRuns&& next) {
   year_ = next.year_;
 }
 
+bool MonthRuns::MergesSafely(const Summary&, const TrafficTotals& reach) const {
+  if (!WithinReach(year_, reach)) return false;
+  return !open_ || WithinReach(runs_.back().Sums, reach);
+}
+
+void MonthRuns::MergeAndTell(Summary&& next, Renderer& renderer) {
+  Merge(std::move(static_cast<MonthRuns&>(next)));
+  // Every run but the last is closed: told, and gone.
+  if (runs_.size() < 2) return;
+  for (std::size_t i = 0; i + 1 < runs_.size(); ++i) Tell(runs_[i], runs_[i].YearEndsAfter, renderer);
+  runs_.erase(runs_.begin(), runs_.end() - 1);
+}
+
 // The last row and its Sum row stand whether or not any record was counted.
 void MonthRuns::Finish(Renderer& renderer, const RunStatistics& statistics) {
   if (runs_.empty()) runs_.push_back({});

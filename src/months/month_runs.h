@@ -29,6 +29,10 @@ class MonthRuns final : public Summary {
   // have counted them. Raises EInvalidOp when a sum leaves the range.
   void Merge(MonthRuns&& next);
 
+  std::unique_ptr<Summary> Fresh() const override { return std::make_unique<MonthRuns>(); }
+  bool MergesSafely(const Summary& next, const TrafficTotals& reach) const override;
+  void MergeAndTell(Summary&& next, Renderer& renderer) override;
+
   const std::vector<MonthRun>& Runs() const { return runs_; }
 
  private:

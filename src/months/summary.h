@@ -3,6 +3,8 @@
 // and at the end it tells a renderer what it holds.
 #pragma once
 
+#include <cstdint>
+#include <memory>
 #include <string_view>
 
 #include "months/renderer.h"
@@ -21,6 +23,21 @@ class Summary {
   virtual void Add(std::string_view line, PeriodKey period, const TrafficTotals& counters) = 0;
   // Everything not yet told, then the end.
   virtual void Finish(Renderer& renderer, const RunStatistics& statistics) = 0;
+
+  // For a stretch that follows: an empty summary of the same view.
+  virtual std::unique_ptr<Summary> Fresh() const = 0;
+  // Whether next (of the same view), whose counters reach at most reach in magnitude per
+  // counter, can be merged without a sum leaving the range anywhere in between; where not,
+  // its records are to be added one by one, so that a failure names its record.
+  virtual bool MergesSafely(const Summary& next, const TrafficTotals& reach) const = 0;
+  // Merges next (of the same view) and tells what can no longer change.
+  virtual void MergeAndTell(Summary&& next, Renderer& renderer) = 0;
 };
+
+// The magnitudes of counters added up, each at most the signed 64-bit maximum (it stops
+// there): how far a stretch's counters can move a sum.
+void AddReach(TrafficTotals& reach, const TrafficTotals& counters);
+// Whether a sum of the magnitude of base can go reach further and stay in range.
+bool WithinReach(const TrafficTotals& base, const TrafficTotals& reach);
 
 }  // namespace zevranto

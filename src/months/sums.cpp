@@ -1,6 +1,9 @@
 #include "months/sums.h"
 
+#include <cstdint>
+
 #include "base/failure.h"
+#include "months/summary.h"
 #include "records/record_format.h"
 
 #include <array>
@@ -19,6 +22,28 @@ TrafficTotals SumOf(const TrafficTotals& totals, const TrafficTotals& line) {
   for (const CounterField& field : kCounterFields)
     sum.*field.Member = CheckedSum(totals.*field.Member, line.*field.Member);
   return sum;
+}
+
+static std::uint64_t Magnitude(std::int64_t value) {
+  return value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
+}
+
+void AddReach(TrafficTotals& reach, const TrafficTotals& counters) {
+  constexpr std::uint64_t kMax = static_cast<std::uint64_t>(INT64_MAX);
+  for (const CounterField& field : kCounterFields) {
+    std::uint64_t sum = static_cast<std::uint64_t>(reach.*field.Member) + Magnitude(counters.*field.Member);
+    reach.*field.Member = static_cast<std::int64_t>(sum > kMax ? kMax : sum);  // no wrap: both at most 2^63
+  }
+}
+
+bool WithinReach(const TrafficTotals& base, const TrafficTotals& reach) {
+  constexpr std::uint64_t kMax = static_cast<std::uint64_t>(INT64_MAX);
+  for (const CounterField& field : kCounterFields) {
+    // Below the maximum with room to spare: the lowest value, -2^63, needs one more.
+    std::uint64_t far = Magnitude(base.*field.Member) + static_cast<std::uint64_t>(reach.*field.Member);
+    if (far >= kMax) return false;
+  }
+  return true;
 }
 
 std::int64_t MByteOf(std::int64_t total) {

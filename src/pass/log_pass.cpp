@@ -14,14 +14,17 @@ static bool InRange(const PassSettings& settings, std::string_view line) {
   return month && (!settings.From || *month >= *settings.From) && (!settings.To || *month <= *settings.To);
 }
 
+bool Selects(const PassSettings& settings, std::string_view line) {
+  return settings.Connection.Matches(line) && InRange(settings, line);
+}
+
 // The period is rolled before the counters are read: the rows that the record closes
 // stand before a failure of its own, which names the record's file and line (counted only
 // then, by lineNumber).
 template <typename LineNumber>
 static void CountRecord(LogPass& pass, Summary& summary, Renderer& renderer, std::string_view line,
                         const CounterKeys& keys, const std::string& fileName, LineNumber lineNumber) {
-  if (!pass.Settings.Connection.Matches(line)) return;
-  if (!InRange(pass.Settings, line)) return;
+  if (!Selects(pass.Settings, line)) return;
   PeriodKey period = LinePeriodKey(line);
   ++pass.Statistics.LinesProcessed;
   summary.Roll(period, &renderer);

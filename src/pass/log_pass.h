@@ -2,6 +2,7 @@
 // the chosen connection and months taken apart and added to the view's summary.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -26,7 +27,12 @@ struct LogPass {
   PassSettings Settings;
   RunStatistics Statistics;
   RecordIndex Index;  // kept, so that its room serves every block
+  unsigned Jobs = 1;  // threads that count pieces of a regular file; 1: the sequential pass
+  std::size_t PieceSize = std::size_t{1} << 20;  // about; the tests make it small
 };
+
+// Whether a disconnect record counts: its connection, and its month within the range.
+bool Selects(const PassSettings& settings, std::string_view line);
 
 // All lines of the generation open in reader, into the summary; the rows that end are
 // told to the renderer as they end. A record's failure names its file and line.

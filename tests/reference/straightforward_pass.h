@@ -16,6 +16,7 @@
 #include "months/connection_totals.h"
 #include "months/month_runs.h"
 #include "pass/log_pass.h"
+#include "pass/pieces.h"
 #include "records/connection_name.h"
 #include "records/record_fields.h"
 #include "render/table.h"
@@ -165,9 +166,11 @@ inline std::string StraightforwardPass(const std::vector<std::string>& generatio
   return output.Text();
 }
 
-// The real pass over the same generations, read with blocks of blockSize bytes.
+// The real pass over the same generations, read with blocks of blockSize bytes; with more
+// jobs than one, in pieces of about pieceSize bytes.
 inline std::string RealPass(const std::vector<std::string>& generations, const PassSettings& settings,
-                            bool perConnection, std::size_t blockSize) {
+                            bool perConnection, std::size_t blockSize, unsigned jobs = 1,
+                            std::size_t pieceSize = std::size_t{1} << 20) {
   MemoryOutput output;
   DigitGrouping grouping{NationalSeparators{}};
   TableRenderer table(output.Out(), grouping);
@@ -178,6 +181,8 @@ inline std::string RealPass(const std::vector<std::string>& generations, const P
   Summary& view = perConnection ? static_cast<Summary&>(connections) : months;
   LogPass pass;
   pass.Settings = settings;
+  pass.Jobs = jobs;
+  pass.PieceSize = pieceSize;
   LineReader reader(&output.Out(), blockSize);
   table.Begin(shape);
   table.RowsBegin();
@@ -188,7 +193,7 @@ inline std::string RealPass(const std::vector<std::string>& generations, const P
       int status = reader.Open("/proc/self/fd/" + std::to_string(fd));
       ::close(fd);
       if (status != 0) return "open failed";
-      CountGeneration(pass, reader, view, table);
+      CountGenerationInPieces(pass, reader, view, table);
       reader.Close();
     }
     FinishPass(pass, view, table);

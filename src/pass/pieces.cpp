@@ -1,0 +1,263 @@
+#include "pass/pieces.h"
+
+#include <poll.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/eventfd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <condition_variable>
+#include <cstdint>
+#include <cstring>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <thread>
+#include <vector>
+
+#include "base/failure.h"
+#include "io/signals.h"
+#include "months/sums.h"
+#include "records/record_index.h"
+
+namespace zevranto {
+
+unsigned AvailableProcessors() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (::sched_getaffinity(0, sizeof set, &set) != 0) return 1;
+  int count = CPU_COUNT(&set);
+  return count > 0 ? static_cast<unsigned>(count) : 1;
+}
+
+namespace {
+
+// What a piece's thread made of it.
+struct Piece {
+  std::uint64_t Start = 0;
+  std::unique_ptr<Summary> View;
+  std::int64_t Lines = 0, Records = 0;
+  TrafficTotals Reach;  // how far its counters can move a sum
+  bool Trouble = false;  // the merge cannot take it: the sequential pass goes on from Start
+  bool Ready = false;
+};
+
+// The whole of [offset, offset + size) by pread; false where the file gives less.
+bool ReadAt(int fd, std::uint64_t offset, char* data, std::size_t size) {
+  while (size > 0) {
+    ssize_t n = ::pread(fd, data, size, static_cast<off_t>(offset));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    data += n;
+    size -= static_cast<std::size_t>(n);
+    offset += static_cast<std::uint64_t>(n);
+  }
+  return true;
+}
+
+// Where the line that holds byte at ends (just after its LF), at most limit; limit where the
+// file cannot be read.
+std::uint64_t LineStartFrom(int fd, std::uint64_t at, std::uint64_t limit) {
+  if (at == 0) return 0;
+  char window[4096];
+  for (std::uint64_t from = at - 1; from < limit; from += sizeof window) {
+    std::size_t size = static_cast<std::size_t>(std::min<std::uint64_t>(sizeof window, limit - from));
+    if (!ReadAt(fd, from, window, size)) return limit;
+    if (const void* lf = std::memchr(window, '\n', size))
+      return from + static_cast<std::uint64_t>(static_cast<const char*>(lf) - window) + 1;
+  }
+  return limit;
+}
+
+// Just after the last LF before size, or 0.
+std::uint64_t WholeLinesEnd(int fd, std::uint64_t size) {
+  char window[65536];
+  for (std::uint64_t end = size; end > 0;) {
+    std::size_t chunk = static_cast<std::size_t>(std::min<std::uint64_t>(sizeof window, end));
+    if (!ReadAt(fd, end - chunk, window, chunk)) return 0;
+    if (const void* lf = ::memrchr(window, '\n', chunk))
+      return end - chunk + static_cast<std::uint64_t>(static_cast<const char*>(lf) - window) + 1;
+    end -= chunk;
+  }
+  return 0;
+}
+
+class PieceCounter {
+ public:
+  PieceCounter(const LogPass& pass, const Summary& model, int fd, std::uint64_t end, unsigned jobs)
+      : settings_(pass.Settings),
+        model_(model),
+        fd_(fd),
+        end_(end),
+        pieceSize_(std::max<std::size_t>(pass.PieceSize, 1)),
+        count_((end + pieceSize_ - 1) / pieceSize_),
+        window_(jobs + 2),
+        slots_(window_),
+        ready_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
+    if (ready_ < 0) return;
+    // The workers take no interrupt: only the thread that writes the output handles them.
+    sigset_t interrupts, previous;
+    ::sigemptyset(&interrupts);
+    for (int signal : {SIGINT, SIGQUIT, SIGTERM, SIGHUP}) ::sigaddset(&interrupts, signal);
+    ::pthread_sigmask(SIG_BLOCK, &interrupts, &previous);
+    for (unsigned i = 0; i < jobs; ++i) {
+      try {
+        workers_.emplace_back([this] { Work(); });
+      } catch (const std::exception&) {
+        break;  // a process limit, or no memory for a stack: go on with the threads there are
+      }
+    }
+    ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  }
+
+  ~PieceCounter() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stop_ = true;
+    }
+    room_.notify_all();
+    for (std::thread& worker : workers_) worker.join();
+    if (ready_ >= 0) ::close(ready_);
+  }
+
+  bool Started() const { return !workers_.empty(); }
+  std::uint64_t Count() const { return count_; }
+
+  // Piece i, once its thread is done with it; an interrupt ends the wait.
+  Piece Take(std::uint64_t i) {
+    for (;;) {
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        Piece& slot = slots_[i % window_];
+        if (slot.Ready) {
+          Piece piece = std::move(slot);
+          slot = Piece{};
+          merged_ = i + 1;
+          room_.notify_all();
+          return piece;
+        }
+      }
+      if (WaitForDescriptor(ready_, POLLIN, kNoDeadline, true) == EINTR) RaiseIfInterrupted();
+      std::uint64_t drained;
+      if (::read(ready_, &drained, sizeof drained) < 0) continue;  // another wake took it: look again
+    }
+  }
+
+ private:
+  void Work() {
+    std::vector<char> bytes;
+    RecordIndex index;
+    for (;;) {
+      std::uint64_t i;
+      {
+        std::unique_lock<std::mutex> lock(mutex_);
+        room_.wait(lock, [&] { return stop_ || next_ >= count_ || next_ < merged_ + window_; });
+        if (stop_ || next_ >= count_) return;
+        i = next_++;
+      }
+      Piece piece = Count(i, bytes, index);
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        piece.Ready = true;
+        slots_[i % window_] = std::move(piece);
+      }
+      std::uint64_t one = 1;
+      if (::write(ready_, &one, sizeof one) < 0) continue;  // the counter is full: the merge is awake anyway
+    }
+  }
+
+  // Memory that runs out in a thread makes the piece one to be read again the sequential
+  // way, where the failure is reported as in one pass.
+  Piece Count(std::uint64_t i, std::vector<char>& bytes, RecordIndex& index) const {
+    try {
+      return CountOrRaise(i, bytes, index);
+    } catch (const std::bad_alloc&) {
+      Piece piece;
+      piece.Start = LineStartFrom(fd_, i * pieceSize_, end_);
+      piece.Trouble = true;
+      return piece;
+    }
+  }
+
+  Piece CountOrRaise(std::uint64_t i, std::vector<char>& bytes, RecordIndex& index) const {
+    Piece piece;
+    piece.Start = LineStartFrom(fd_, i * pieceSize_, end_);
+    std::uint64_t stop = i + 1 == count_ ? end_ : LineStartFrom(fd_, (i + 1) * pieceSize_, end_);
+    piece.View = model_.Fresh();
+    if (stop <= piece.Start) return piece;  // a line longer than a piece: a later piece holds it
+    bytes.resize(static_cast<std::size_t>(stop - piece.Start));
+    if (!ReadAt(fd_, piece.Start, bytes.data(), bytes.size()) || !index.Build({bytes.data(), bytes.size()})) {
+      piece.Trouble = true;
+      return piece;
+    }
+    piece.Lines = static_cast<std::int64_t>(index.LineCount());
+    try {
+      for (IndexedRecord record; index.Next(record);) {
+        if (!Selects(settings_, record.Line)) continue;
+        PeriodKey period = LinePeriodKey(record.Line);
+        ++piece.Records;
+        piece.View->Roll(period, nullptr);
+        TrafficTotals counters = ReadLineCounters(record.Line, record.Keys, settings_.DecimalChar);
+        AddReach(piece.Reach, counters);
+        piece.View->Add(record.Line, period, counters);
+      }
+    } catch (const Failure&) {
+      piece.Trouble = true;
+    }
+    return piece;
+  }
+
+  const PassSettings& settings_;
+  const Summary& model_;
+  int fd_;
+  std::uint64_t end_;
+  std::uint64_t pieceSize_;
+  std::uint64_t count_;
+  std::uint64_t window_;  // pieces ahead of the merge at most, so that memory stays flat
+  std::vector<Piece> slots_;
+  int ready_;  // an eventfd that a worker writes when a piece is done
+  std::mutex mutex_;
+  std::condition_variable room_;
+  std::uint64_t next_ = 0, merged_ = 0;
+  bool stop_ = false;
+  std::vector<std::thread> workers_;
+};
+
+}  // namespace
+
+void CountGenerationInPieces(LogPass& pass, LineReader& reader, Summary& summary, Renderer& renderer) {
+  struct stat info {};
+  if (pass.Jobs <= 1 || ::fstat(reader.Fd(), &info) != 0 || !S_ISREG(info.st_mode))
+    return CountGeneration(pass, reader, summary, renderer);
+  std::uint64_t end = WholeLinesEnd(reader.Fd(), static_cast<std::uint64_t>(info.st_size));
+  std::int64_t lines = 0;
+  std::uint64_t resume = 0;
+  {
+    PieceCounter pieces(pass, summary, reader.Fd(), end, pass.Jobs);
+    if (!pieces.Started()) return CountGeneration(pass, reader, summary, renderer);
+    std::uint64_t i = 0;
+    for (; i < pieces.Count(); ++i) {
+      reader.FlushOutput();  // the rows merged so far reach a reader before the wait
+      Piece piece = pieces.Take(i);
+      if (piece.Trouble || !summary.MergesSafely(*piece.View, piece.Reach)) {
+        resume = piece.Start;
+        break;
+      }
+      summary.MergeAndTell(std::move(*piece.View), renderer);
+      pass.Statistics.LinesRead += piece.Lines;
+      pass.Statistics.LinesProcessed += piece.Records;
+      lines += piece.Lines;
+    }
+    if (i == pieces.Count()) resume = end;
+  }
+  // From there, and for the bytes after the last whole line, the sequential way.
+  reader.SeekTo(resume, lines);
+  CountGeneration(pass, reader, summary, renderer);
+}
+
+}  // namespace zevranto

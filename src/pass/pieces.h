@@ -1,0 +1,23 @@
+// The pass on every core: a generation that is a regular file is cut into pieces at line
+// ends, which a few threads read with pread and count into summaries of their own; the
+// summaries are merged strictly in file order, so that the bytes are those of one pass.
+// Where a piece holds what a merge cannot take (a failure, a sum that might leave the
+// range, a Ctrl-Z, a CR not before an LF, a short read), the pass goes on from that piece's
+// start the sequential way, which finds it exactly as one pass does.
+#pragma once
+
+#include "io/line_reader.h"
+#include "months/renderer.h"
+#include "months/summary.h"
+#include "pass/log_pass.h"
+
+namespace zevranto {
+
+// The generation open in reader, in pieces where it is a regular file and pass.Jobs is more
+// than 1; the sequential pass otherwise.
+void CountGenerationInPieces(LogPass& pass, LineReader& reader, Summary& summary, Renderer& renderer);
+
+// The processors this process may run on.
+unsigned AvailableProcessors();
+
+}  // namespace zevranto
