@@ -111,6 +111,9 @@ std::vector<Case> UsageErrors() {
        "kind,connection,rx,tx,total,mbyte,seconds,minutes,errors\n",
        "",
        0},
+      {"no jobs", {"--jobs=0"}, "", Usage("invalid number of jobs '0' (1 to 1024)"), 2},
+      {"jobs that are no number", {"-j", "four"}, "", Usage("invalid number of jobs 'four' (1 to 1024)"), 2},
+      {"too many jobs", {"-j2000"}, "", Usage("invalid number of jobs '2000' (1 to 1024)"), 2},
       {"an earlier -C that cannot be entered",
        {"-C", "nodir", "-C", "a/b"},
        "",
@@ -319,6 +322,14 @@ std::vector<Case> Options() {
          "Sat, Nov 30 21:00:00 2002 CN= \"Net\" DISC=0 RX=1\r\n"
          "Sat, Nov 30 21:00:00 2002 CN=A\" DISC=0 RX=4\r\n"
          "Sat, Nov 30 21:00:00 2002 CN=\"\" DISC=0 RX=8\r\n"}}},
+      {"four jobs give the bytes of one",
+       {"-j", "4", "--format=csv", "--to=2002-12"},
+       "kind,year,month,rx,tx,total,mbyte,seconds,minutes,errors,period\n"
+       "month,2002,Nov,1000,100,1100,0,60,1,1,2002-11\n"
+       "month,2002,Dec,2000,200,2200,0,120,2,0,2002-12\n"
+       "year,2002,,3000,300,3300,0,180,3,1,2002\n",
+       "",
+       0},
       {"a directory given with -C",
        {"-C", "@dir", "--format=csv", "--to=2002-11"},
        "kind,year,month,rx,tx,total,mbyte,seconds,minutes,errors,period\n"
@@ -546,7 +557,7 @@ TEST(CommandLine, HelpAndVersionPrintNoBanner) {
   testing::TempDir dir;
   testing::ProgramResult help = testing::RunZevranto(dir.Path, {"-h"});
   EXPECT_EQ(help.Output.rfind("Usage: zevranto [OPTION]... [CONNECTION-NAME]\n", 0), 0u) << help.Output;
-  for (const char* option : {"--directory", "--format", "--from", "--to", "--per-connection", "--version"})
+  for (const char* option : {"--directory", "--format", "--from", "--to", "--per-connection", "--jobs", "--version"})
     EXPECT_NE(help.Output.find(option), std::string::npos) << option;
   EXPECT_EQ(help.ExitStatus, 0);
   // An 80-column terminal breaks no line of it.

@@ -24,6 +24,8 @@ CASES = [
     ("zevranto --format=j", ["json"]),
     ("zevranto --from 20", []),
     ("zevranto --to=20", []),
+    ("zevranto --jo", ["--jobs="]),
+    ("zevranto --jobs=", []),
     ("zevranto --directory=%(dir)s/su", ["%(dir)s/sub"]),
     ("zevranto -C %(dir)s/su", ["%(dir)s/sub"]),
 ]
