@@ -150,7 +150,9 @@ class PieceCounter {
 
  private:
   void Work() {
+    // Room for a piece and a line or two more, made once: the thread's memory stays flat.
     std::vector<char> bytes;
+    bytes.reserve(static_cast<std::size_t>(pieceSize_) + 65536);
     RecordIndex index;
     for (;;) {
       std::uint64_t i;
