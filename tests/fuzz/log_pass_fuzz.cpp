@@ -1,5 +1,5 @@
 // A random log through the whole pass, against the straightforward pass kept in the tests:
-// the same table, the same failure on the same line, at every block size.
+// the same table, the same failure on the same line, at every block size, and in pieces.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -22,8 +22,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (data[i] == 0xFF) generations.emplace_back();
     else generations.back() += static_cast<char>(data[i]);
   }
-  if (testing::RealPass(generations, settings, perConnection, blockSize) !=
-      testing::StraightforwardPass(generations, settings, perConnection))
-    abort();
+  std::string one = testing::RealPass(generations, settings, perConnection, blockSize);
+  if (one != testing::StraightforwardPass(generations, settings, perConnection)) abort();
+  // In pieces of a few hundred bytes at several jobs: the bytes of one job.
+  if (data[1] & 16) {
+    unsigned jobs = 2 + data[0] % 7;
+    std::size_t pieceSize = 1 + static_cast<std::size_t>(data[0]) * 3;
+    if (testing::RealPass(generations, settings, perConnection, blockSize, jobs, pieceSize) != one) abort();
+  }
   return 0;
 }
