@@ -152,7 +152,11 @@ class PieceCounter {
   void Work() {
     // Room for a piece and a line or two more, made once: the thread's memory stays flat.
     std::vector<char> bytes;
-    bytes.reserve(static_cast<std::size_t>(pieceSize_) + 65536);
+    try {
+      bytes.reserve(static_cast<std::size_t>(pieceSize_) + 65536);
+    } catch (const std::bad_alloc&) {
+      // No room now: a piece that finds none either goes back to the sequential pass.
+    }
     RecordIndex index;
     for (;;) {
       std::uint64_t i;
