@@ -30,7 +30,15 @@ Output::Output(int fd, bool lineBuffered, std::string name, bool withBuffer)
       name_(std::move(name)),
       buffer_(withBuffer ? new char[kCapacity] : nullptr) {}
 
+Output::Output(std::string& text)
+    : fd_(-1), text_(&text), lineBuffered_(false), chunked_(false), name_("text"), buffer_(new char[kCapacity]) {}
+
 int Output::WriteOut(std::string_view bytes, std::size_t& done, std::int64_t deadline, bool stopOnNote) {
+  if (text_) {
+    text_->append(bytes.substr(done));
+    done = bytes.size();
+    return 0;
+  }
   while (done < bytes.size()) {
     if (stopOnNote && NotedSignal() != 0) return EINTR;
     if (chunked_) {
@@ -56,7 +64,7 @@ void Output::Flush() {
   if (used == 0) return;
   if (status_ == 0) {
     std::size_t done = written_.load(std::memory_order_relaxed);
-    int error = WriteOut({buffer_.get(), used}, done, kNoDeadline, true);
+    int error = WriteOut({buffer_.get(), used}, done, kNoDeadline, text_ == nullptr);
     written_.store(done, std::memory_order_relaxed);
     if (error == EINTR) RaiseIfInterrupted();  // the rest stays for Drain
     status_ = error;

@@ -21,6 +21,8 @@ class Output {
   // name: how a failure report names it, as "standard output". Without withBuffer only
   // Append and Drain may be used: a line on standard error needs no buffer.
   Output(int fd, bool lineBuffered, std::string name = "standard output", bool withBuffer = true);
+  // Into text instead of a file, for rows put together ahead of their turn.
+  explicit Output(std::string& text);
   Output(const Output&) = delete;
   Output& operator=(const Output&) = delete;
 
@@ -56,6 +58,7 @@ class Output {
   int WriteOut(std::string_view bytes, std::size_t& done, std::int64_t deadline, bool stopOnNote);
 
   int fd_;
+  std::string* text_ = nullptr;  // where the statements go instead of fd_
   bool lineBuffered_;
   bool chunked_;  // a pipe, socket or terminal, where a write may wait
   std::string name_;

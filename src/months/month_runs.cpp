@@ -14,10 +14,38 @@ static PeriodRow RowOf(std::string_view month, std::string_view year, const Traf
   return row;
 }
 
-void MonthRuns::Tell(const MonthRun& run, bool sumFollows, Renderer& renderer) {
+void MonthRuns::Tell(const MonthRun& run, bool sumFollows, Renderer& renderer, std::string_view ahead) {
   char month[4], year[4];
-  renderer.MonthEnded(RowOf(UnpackedText(run.Last.Month, month), UnpackedText(run.Last.Year, year), run.Sums));
-  if (sumFollows) renderer.YearEnded(RowOf({}, UnpackedText(run.Last.Year, year), run.YearSums));
+  if (run.RowTo > run.RowFrom) renderer.RowsAhead(ahead.substr(run.RowFrom, run.RowTo - run.RowFrom));
+  else renderer.MonthEnded(RowOf(UnpackedText(run.Last.Month, month), UnpackedText(run.Last.Year, year), run.Sums));
+  if (!sumFollows) return;
+  if (run.SumTo > run.SumFrom) renderer.RowsAhead(ahead.substr(run.SumFrom, run.SumTo - run.SumFrom));
+  else renderer.YearEnded(RowOf({}, UnpackedText(run.Last.Year, year), run.YearSums));
+}
+
+// The runs between the first (which a merge may join with the run before) and the last
+// (which may take more records) are complete; so are the Sum rows of the years that begin
+// inside the stretch (the first year's sums take those of the stretch before).
+void MonthRuns::RowsAhead(Renderer& rows, Output& out, std::string& text) {
+  text.clear();
+  bool yearBegunHere = !runs_.empty() && runs_.front().YearEndsAfter;
+  for (std::size_t i = 1; i + 1 < runs_.size(); ++i) {
+    MonthRun& run = runs_[i];
+    run.RowFrom = text.size();
+    Tell(run, false, rows);
+    out.Flush();
+    run.RowTo = text.size();
+    if (run.YearEndsAfter && yearBegunHere) {
+      run.SumFrom = text.size();
+      char year[4];
+      rows.YearEnded(RowOf({}, UnpackedText(run.Last.Year, year), run.YearSums));
+      out.Flush();
+      run.SumTo = text.size();
+    }
+    yearBegunHere = yearBegunHere || run.YearEndsAfter;
+  }
+  ahead_ = std::move(text);
+  text.clear();
 }
 
 void MonthRuns::Roll(PeriodKey period, Renderer* renderer) {
@@ -91,10 +119,12 @@ bool MonthRuns::MergesSafely(const Summary&, const TrafficTotals& reach) const {
 }
 
 void MonthRuns::MergeAndTell(Summary&& next, Renderer& renderer) {
+  std::string ahead = std::move(static_cast<MonthRuns&>(next).ahead_);
   Merge(std::move(static_cast<MonthRuns&>(next)));
-  // Every run but the last is closed: told, and gone.
+  // Every run but the last is closed: told, and gone. Only the next summary's runs can have
+  // rows put together ahead, and the last of them has none.
   if (runs_.size() < 2) return;
-  for (std::size_t i = 0; i + 1 < runs_.size(); ++i) Tell(runs_[i], runs_[i].YearEndsAfter, renderer);
+  for (std::size_t i = 0; i + 1 < runs_.size(); ++i) Tell(runs_[i], runs_[i].YearEndsAfter, renderer, ahead);
   runs_.erase(runs_.begin(), runs_.end() - 1);
 }
 

@@ -4,7 +4,9 @@
 // where the next run's year text differs.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "months/summary.h"
@@ -17,6 +19,9 @@ struct MonthRun {
   PeriodKey First, Last;  // of its first and of its last record
   TrafficTotals YearSums;  // of its year up to its end, from where the year begins in the summary
   bool YearEndsAfter = false;  // a Sum row follows it
+  // Its row and its Sum row as put together ahead of their turn: offsets into the
+  // summary's text; empty where they are told at their turn.
+  std::size_t RowFrom = 0, RowTo = 0, SumFrom = 0, SumTo = 0;
 };
 
 class MonthRuns final : public Summary {
@@ -32,17 +37,19 @@ class MonthRuns final : public Summary {
   std::unique_ptr<Summary> Fresh() const override { return std::make_unique<MonthRuns>(); }
   bool MergesSafely(const Summary& next, const TrafficTotals& reach) const override;
   void MergeAndTell(Summary&& next, Renderer& renderer) override;
+  void RowsAhead(Renderer& rows, Output& out, std::string& text) override;
 
   const std::vector<MonthRun>& Runs() const { return runs_; }
 
  private:
   // The run's row, and its Sum row when one follows; EInvalidOp for a Total beyond the
   // range, before the renderer hears of the row.
-  static void Tell(const MonthRun& run, bool sumFollows, Renderer& renderer);
+  static void Tell(const MonthRun& run, bool sumFollows, Renderer& renderer, std::string_view ahead = {});
 
   std::vector<MonthRun> runs_;
   bool open_ = false;  // the last run takes the next record
   TrafficTotals year_;  // of the year of the last run, from where it begins in the summary
+  std::string ahead_;  // the rows put together ahead of their turn
 };
 
 }  // namespace zevranto

@@ -4,11 +4,13 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <vector>
 
 #include "io/config_lookup.h"
+#include "io/output.h"
 #include "records/connection_name.h"
 #include "records/month_number.h"
 #include "records/traffic_totals.h"
@@ -78,6 +80,13 @@ class Renderer {
   virtual void ConnectionEnded(const ConnectionRow&) {}
   virtual void ConnectionsTotal(const ConnectionRow&) {}
   virtual void End(const RunStatistics&) {}
+
+  // Month and Sum rows put together ahead of their turn (in a thread of the pass) by a
+  // renderer of this kind that writes to out; none where this renderer keeps its rows to
+  // the end. It must not share mutable state with this one.
+  virtual std::unique_ptr<Renderer> ForRowsAhead(Output&) const { return nullptr; }
+  // Rows that such a renderer put together, at their turn.
+  virtual void RowsAhead(std::string_view) {}
 };
 
 }  // namespace zevranto

@@ -32,6 +32,9 @@ class Summary {
   virtual bool MergesSafely(const Summary& next, const TrafficTotals& reach) const = 0;
   // Merges next (of the same view) and tells what can no longer change.
   virtual void MergeAndTell(Summary&& next, Renderer& renderer) = 0;
+  // In a thread of the pass: puts together, with rows (which writes to out, whose text is
+  // text), the rows of this stretch that no merge can change, for MergeAndTell to write.
+  virtual void RowsAhead(Renderer&, Output&, std::string&) {}
 };
 
 // The magnitudes of counters added up, each at most the signed 64-bit maximum (it stops

@@ -17,6 +17,7 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -89,9 +90,11 @@ std::uint64_t WholeLinesEnd(int fd, std::uint64_t size) {
 
 class PieceCounter {
  public:
-  PieceCounter(const LogPass& pass, const Summary& model, int fd, std::uint64_t end, unsigned jobs)
+  PieceCounter(const LogPass& pass, const Summary& model, const Renderer& renderer, int fd, std::uint64_t end,
+               unsigned jobs)
       : settings_(pass.Settings),
         model_(model),
+        renderer_(renderer),
         fd_(fd),
         end_(end),
         pieceSize_(std::max<std::size_t>(pass.PieceSize, 1)),
@@ -158,6 +161,16 @@ class PieceCounter {
       // No room now: a piece that finds none either goes back to the sequential pass.
     }
     RecordIndex index;
+    // The rows that no merge can change are put together here, where the renderer can.
+    std::string text;
+    std::unique_ptr<Output> out;
+    std::unique_ptr<Renderer> rows;
+    try {
+      out = std::make_unique<Output>(text);
+      rows = renderer_.ForRowsAhead(*out);
+    } catch (const std::bad_alloc&) {
+      rows.reset();  // they are told at the merge then
+    }
     for (;;) {
       std::uint64_t i;
       {
@@ -166,7 +179,7 @@ class PieceCounter {
         if (stop_ || next_ >= count_) return;
         i = next_++;
       }
-      Piece piece = Count(i, bytes, index);
+      Piece piece = Count(i, bytes, index, rows.get(), out.get(), text);
       {
         std::lock_guard<std::mutex> lock(mutex_);
         piece.Ready = true;
@@ -179,9 +192,10 @@ class PieceCounter {
 
   // Memory that runs out in a thread makes the piece one to be read again the sequential
   // way, where the failure is reported as in one pass.
-  Piece Count(std::uint64_t i, std::vector<char>& bytes, RecordIndex& index) const {
+  Piece Count(std::uint64_t i, std::vector<char>& bytes, RecordIndex& index, Renderer* rows, Output* out,
+              std::string& text) const {
     try {
-      return CountOrRaise(i, bytes, index);
+      return CountOrRaise(i, bytes, index, rows, out, text);
     } catch (const std::bad_alloc&) {
       Piece piece;
       piece.Start = LineStartFrom(fd_, i * pieceSize_, end_);
@@ -190,7 +204,8 @@ class PieceCounter {
     }
   }
 
-  Piece CountOrRaise(std::uint64_t i, std::vector<char>& bytes, RecordIndex& index) const {
+  Piece CountOrRaise(std::uint64_t i, std::vector<char>& bytes, RecordIndex& index, Renderer* rows, Output* out,
+                     std::string& text) const {
     Piece piece;
     piece.Start = LineStartFrom(fd_, i * pieceSize_, end_);
     std::uint64_t stop = i + 1 == count_ ? end_ : LineStartFrom(fd_, (i + 1) * pieceSize_, end_);
@@ -212,6 +227,7 @@ class PieceCounter {
         AddReach(piece.Reach, counters);
         piece.View->Add(record.Line, period, counters);
       }
+      if (rows) piece.View->RowsAhead(*rows, *out, text);
     } catch (const Failure&) {
       piece.Trouble = true;
     }
@@ -220,6 +236,7 @@ class PieceCounter {
 
   const PassSettings& settings_;
   const Summary& model_;
+  const Renderer& renderer_;
   int fd_;
   std::uint64_t end_;
   std::uint64_t pieceSize_;
@@ -244,7 +261,7 @@ void CountGenerationInPieces(LogPass& pass, LineReader& reader, Summary& summary
   std::int64_t lines = 0;
   std::uint64_t resume = 0;
   {
-    PieceCounter pieces(pass, summary, reader.Fd(), end, pass.Jobs);
+    PieceCounter pieces(pass, summary, renderer, reader.Fd(), end, pass.Jobs);
     if (!pieces.Started()) return CountGeneration(pass, reader, summary, renderer);
     std::uint64_t i = 0;
     for (; i < pieces.Count(); ++i) {

@@ -30,6 +30,10 @@ class TableRenderer final : public Renderer {
   void ConnectionEnded(const ConnectionRow& row) override;
   void ConnectionsTotal(const ConnectionRow& total) override;
   void End(const RunStatistics& statistics) override;
+  std::unique_ptr<Renderer> ForRowsAhead(Output& out) const override {
+    return std::make_unique<TableRenderer>(out, grouping_, utf8Labels_);
+  }
+  void RowsAhead(std::string_view rows) override { out_.Write(rows); }
 
   // A longer label is written whole and shifts only its own row.
   static constexpr std::size_t kMaxLabelColumns = 40;
