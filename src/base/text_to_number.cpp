@@ -60,6 +60,19 @@ static Extended PowerOfTen(std::int64_t exponent) {
 
 static bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
+// The value of the eight bytes at text when all are digits (a digit has 3 in its high
+// nibble, and still has it with 6 added).
+static bool EightDigits(const char* text, std::uint64_t& value) {
+  std::uint64_t chunk;
+  std::memcpy(&chunk, text, 8);
+  constexpr std::uint64_t kHigh = 0xF0F0F0F0F0F0F0F0, kThirties = 0x3030303030303030;
+  if ((((chunk & kHigh) ^ kThirties) | (((chunk + 0x0606060606060606) & kHigh) ^ kThirties)) != 0) return false;
+  chunk = (chunk & 0x0F0F0F0F0F0F0F0F) * 2561 >> 8;
+  chunk = (chunk & 0x00FF00FF00FF00FF) * 6553601 >> 16;
+  value = (chunk & 0x0000FFFF0000FFFF) * 42949672960001 >> 32;
+  return true;
+}
+
 // The digits as the x87 gathers them, digits * 10 + d with two roundings a digit: in a
 // 64-bit integer while every step is exact, in the Extended type from there.
 class DigitGatherer {
@@ -70,7 +83,13 @@ class DigitGatherer {
       // Up to 19 digits in all always fit; from there each one is looked at.
       std::ptrdiff_t room = std::min<std::ptrdiff_t>(end - at, kSureDigits - count_);
       const char* start = at;
-      for (const char* sure = at + room; at < sure && IsDigit(*at); ++at) small_ = small_ * 10 + (*at - '0');
+      const char* sure = at + room;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+      // Eight digits at once from one word, while eight more fit.
+      for (std::uint64_t eight = 0; sure - at >= 8 && EightDigits(at, eight); at += 8)
+        small_ = small_ * 100000000 + eight;
+#endif
+      for (; at < sure && IsDigit(*at); ++at) small_ = small_ * 10 + (*at - '0');
       count_ += at - start;
       for (; at < end && IsDigit(*at) && small_ <= kExactLimit; ++at) small_ = small_ * 10 + (*at - '0');
       if (at == end || !IsDigit(*at)) return at;
