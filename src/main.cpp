@@ -72,6 +72,9 @@ struct Run {
     Pass.Settings.To = options.To;
     Pass.Settings.DecimalChar = Separators.DecimalChar;
     Pass.Jobs = options.Jobs ? *options.Jobs : AvailableProcessors();
+#ifdef ZEVRANTO_PIECE_SIZE
+    Pass.PieceSize = ZEVRANTO_PIECE_SIZE;  // a build of the tests' own, with tiny pieces
+#endif
   }
 
   bool Table() const { return Opts.OutputFormat == Format::Table; }

@@ -42,6 +42,23 @@ TEST_P(EndToEnd, PrintsExactlyTheExpectedBytes) {
   EXPECT_EQ(result.ExitStatus, c.exitStatus);
 }
 
+// The same case at four jobs in pieces of 64 bytes: the same bytes.
+TEST_P(EndToEnd, PrintsTheSameBytesInSmallPiecesAtFourJobs) {
+  const Case& c = GetParam();
+  testing::TempDir dir;
+  testing::WriteFiles(dir, c.files);
+  std::map<std::string, std::string> env = c.env;
+  for (auto& [name, value] : env)
+    if (value == "@locales") value = testing::LocaleDir();
+  std::vector<std::string> args = c.args;
+  args.insert(args.begin(), "--jobs=4");
+  testing::SpawnOptions options;
+  options.Executable = ZEVRANTO_SMALL_PIECES_EXE;
+  testing::ProgramResult result = testing::RunZevranto(dir.Path, args, env, options);
+  EXPECT_EQ(testing::Masked(result.Output), c.expected);
+  EXPECT_EQ(result.ExitStatus, c.exitStatus);
+}
+
 std::string CaseName(const ::testing::TestParamInfo<Case>& info) { return testing::TestName(info.param.name); }
 
 const std::string kCfg = "[Tarvik]\r\nPort: COM2\r\nLogFile: isdn.log\r\n";

@@ -134,7 +134,7 @@ int SpawnZevranto(const std::string& dir, const std::vector<std::string>& args,
   if (!options.Ulimit.empty())
     argv.insert(argv.end(), {"/bin/sh", "-c", "ulimit " + options.Ulimit + " && exec \"$@\"", "sh"});
   for (std::string& word : Wrapper()) argv.push_back(std::move(word));
-  argv.push_back(ZEVRANTO_EXE);
+  argv.push_back(options.Executable.empty() ? std::string(ZEVRANTO_EXE) : options.Executable);
   argv.insert(argv.end(), args.begin(), args.end());
   return Spawn(dir, argv, env, stdoutFd, options.StderrFd);
 }

@@ -52,6 +52,7 @@ struct SpawnOptions {
   bool WithoutPermissionOverride = false;
   int StderrFd = -1;  // where standard error goes; -1: the test's own
   std::string Ulimit = {};  // options of the shell's ulimit for the run, as "-f 1"; empty: none
+  std::string Executable = {};  // the program to run; empty: the built zevranto
 };
 
 // Starts the built zevranto in dir with stdoutFd as its standard output; the environment
