@@ -15,6 +15,7 @@ static PeriodRow RowOf(std::string_view month, std::string_view year, const Traf
 }
 
 void MonthRuns::Tell(const MonthRun& run, bool sumFollows, Renderer& renderer, std::string_view ahead) {
+  if (run.Block) return renderer.RowsAhead(ahead.substr(run.RowFrom, run.RowTo - run.RowFrom));
   char month[4], year[4];
   if (run.RowTo > run.RowFrom) renderer.RowsAhead(ahead.substr(run.RowFrom, run.RowTo - run.RowFrom));
   else renderer.MonthEnded(RowOf(UnpackedText(run.Last.Month, month), UnpackedText(run.Last.Year, year), run.Sums));
@@ -43,6 +44,38 @@ void MonthRuns::RowsAhead(Renderer& rows, Output& out, std::string& text) {
       run.SumTo = text.size();
     }
     yearBegunHere = yearBegunHere || run.YearEndsAfter;
+  }
+  // The runs between are blocks of text, but for the one whose Sum row the merge tells (the
+  // end of the first year, whose sums take those of the stretch before).
+  if (runs_.size() > 2) {
+    std::vector<MonthRun> kept;
+    kept.push_back(runs_.front());
+    std::size_t from = 0, to = 0;
+    bool open = false;
+    auto endBlock = [&] {
+      if (open && to > from) {
+        MonthRun block;
+        block.Block = true;
+        block.RowFrom = from;
+        block.RowTo = to;
+        kept.push_back(block);
+      }
+      open = false;
+    };
+    for (std::size_t i = 1; i + 1 < runs_.size(); ++i) {
+      const MonthRun& run = runs_[i];
+      if (run.YearEndsAfter && run.SumTo == run.SumFrom) {
+        endBlock();
+        kept.push_back(run);
+        continue;
+      }
+      if (!open) from = run.RowFrom;
+      open = true;
+      to = run.SumTo > run.SumFrom ? run.SumTo : run.RowTo;
+    }
+    endBlock();
+    kept.push_back(runs_.back());
+    runs_ = std::move(kept);
   }
   ahead_ = std::move(text);
   text.clear();

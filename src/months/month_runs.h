@@ -22,6 +22,8 @@ struct MonthRun {
   // Its row and its Sum row as put together ahead of their turn: offsets into the
   // summary's text; empty where they are told at their turn.
   std::size_t RowFrom = 0, RowTo = 0, SumFrom = 0, SumTo = 0;
+  // No run of its own: the rows of runs put together ahead, RowFrom to RowTo, told at once.
+  bool Block = false;
 };
 
 class MonthRuns final : public Summary {
