@@ -37,7 +37,7 @@ void ConnectionTotals::Merge(ConnectionTotals&& next) {
   all_ = SumOf(all_, next.all_);
 }
 
-bool ConnectionTotals::MergesSafely(const Summary&, const TrafficTotals& reach) const {
+bool ConnectionTotals::MergesSafely(const TrafficTotals& reach) const {
   if (!WithinReach(all_, reach)) return false;
   for (const Entry& entry : entries_)
     if (!WithinReach(entry.Totals, reach)) return false;

@@ -33,7 +33,7 @@ class ConnectionTotals final : public Summary {
   void Merge(ConnectionTotals&& next);
 
   std::unique_ptr<Summary> Fresh() const override { return std::make_unique<ConnectionTotals>(); }
-  bool MergesSafely(const Summary& next, const TrafficTotals& reach) const override;
+  bool MergesSafely(const TrafficTotals& reach) const override;
   void MergeAndTell(Summary&& next, Renderer&) override { Merge(std::move(static_cast<ConnectionTotals&>(next))); }
 
   const std::vector<Entry>& Entries() const { return entries_; }

@@ -146,7 +146,7 @@ void MonthRuns::Merge(MonthRuns&& next) {
   year_ = next.year_;
 }
 
-bool MonthRuns::MergesSafely(const Summary&, const TrafficTotals& reach) const {
+bool MonthRuns::MergesSafely(const TrafficTotals& reach) const {
   if (!WithinReach(year_, reach)) return false;
   return !open_ || WithinReach(runs_.back().Sums, reach);
 }

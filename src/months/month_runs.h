@@ -37,7 +37,7 @@ class MonthRuns final : public Summary {
   void Merge(MonthRuns&& next);
 
   std::unique_ptr<Summary> Fresh() const override { return std::make_unique<MonthRuns>(); }
-  bool MergesSafely(const Summary& next, const TrafficTotals& reach) const override;
+  bool MergesSafely(const TrafficTotals& reach) const override;
   void MergeAndTell(Summary&& next, Renderer& renderer) override;
   void RowsAhead(Renderer& rows, Output& out, std::string& text) override;
 

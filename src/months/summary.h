@@ -26,10 +26,10 @@ class Summary {
 
   // For a stretch that follows: an empty summary of the same view.
   virtual std::unique_ptr<Summary> Fresh() const = 0;
-  // Whether next (of the same view), whose counters reach at most reach in magnitude per
+  // Whether a summary that follows, whose counters reach at most reach in magnitude per
   // counter, can be merged without a sum leaving the range anywhere in between; where not,
   // its records are to be added one by one, so that a failure names its record.
-  virtual bool MergesSafely(const Summary& next, const TrafficTotals& reach) const = 0;
+  virtual bool MergesSafely(const TrafficTotals& reach) const = 0;
   // Merges next (of the same view) and tells what can no longer change.
   virtual void MergeAndTell(Summary&& next, Renderer& renderer) = 0;
   // In a thread of the pass: puts together, with rows (which writes to out, whose text is

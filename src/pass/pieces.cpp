@@ -267,7 +267,7 @@ void CountGenerationInPieces(LogPass& pass, LineReader& reader, Summary& summary
     for (; i < pieces.Count(); ++i) {
       reader.FlushOutput();  // the rows merged so far reach a reader before the wait
       Piece piece = pieces.Take(i);
-      if (piece.Trouble || !summary.MergesSafely(*piece.View, piece.Reach)) {
+      if (piece.Trouble || !summary.MergesSafely(piece.Reach)) {
         resume = piece.Start;
         break;
       }
