@@ -23,10 +23,13 @@
 #include "io/signals.h"
 #include "io/terminal_text.h"
 #include "months/connection_totals.h"
+#include "months/limit_check.h"
 #include "months/month_runs.h"
 #include "pass/log_pass.h"
 #include "pass/pieces.h"
 #include "records/connection_name.h"
+#include "records/tariff.h"
+#include "render/check_lines.h"
 #include "render/machine.h"
 #include "render/table.h"
 
@@ -36,8 +39,10 @@ namespace {
 constexpr const char* kConfigFile = "isdn.cfg";
 constexpr int kOldestGeneration = 9;
 
-std::unique_ptr<Renderer> MakeRenderer(Format format, Output& out, const DigitGrouping& grouping, bool utf8Terminal) {
-  switch (format) {
+std::unique_ptr<Renderer> MakeRenderer(const Options& options, Output& out, const DigitGrouping& grouping,
+                                       bool utf8Terminal) {
+  if (options.Check) return std::make_unique<CheckRenderer>(out, options.OutputFormat == Format::Json);
+  switch (options.OutputFormat) {
     case Format::Table: return std::make_unique<TableRenderer>(out, grouping, utf8Terminal);
     case Format::Csv: return std::make_unique<CsvRenderer>(out);
     case Format::Json: return std::make_unique<JsonRenderer>(out);
@@ -46,14 +51,20 @@ std::unique_ptr<Renderer> MakeRenderer(Format format, Output& out, const DigitGr
   return nullptr;
 }
 
+// The month --check looks at: the one asked for, or the clock's.
+MonthNumber CheckedMonth(const Options& options, const LocalTime& now) {
+  return options.CheckedMonth ? *options.CheckedMonth : MonthNumber{now.Year * 12 + now.Month - 1};
+}
+
 // The view, chosen here once: the pass and the renderers follow it.
-std::unique_ptr<Summary> MakeView(const Options& options) {
+std::unique_ptr<Summary> MakeView(const Options& options, const Tariff* tariff, const LocalTime& now) {
+  if (options.Check) return std::make_unique<LimitCheckTotals>(*tariff, CheckedMonth(options, now), now);
   if (options.PerConnection) return std::make_unique<ConnectionTotals>();
-  return std::make_unique<MonthRuns>();
+  return std::make_unique<MonthRuns>(tariff);
 }
 
 struct Run {
-  Run(const Options& options, const TerminalQuoter& quoter, NationalSeparators separators)
+  Run(const Options& options, const TerminalQuoter& quoter, NationalSeparators separators, const Tariff* tariff)
       : Opts(options),
         Quoter(quoter),
         Separators(std::move(separators)),
@@ -61,23 +72,28 @@ struct Run {
         Terminal(IsTerminal(STDOUT_FILENO)),
         Out(STDOUT_FILENO, Terminal),
         Reader(&Out),
-        Report(MakeRenderer(options.OutputFormat, Out, Grouping, quoter.Utf8())),
-        View(MakeView(options)) {
+        Now(LocalNow()),
+        Report(MakeRenderer(options, Out, Grouping, quoter.Utf8())),
+        View(MakeView(options, tariff, Now)) {
     Shape.PerConnection = options.PerConnection;
     Shape.Connection = ConnectionFilter(options.Connection);
     Shape.From = options.From;
     Shape.To = options.To;
+    Shape.Costs = tariff != nullptr;
+    if (tariff) Shape.Currency = tariff->Currency;
     Pass.Settings.Connection = Shape.Connection;
     Pass.Settings.From = options.From;
     Pass.Settings.To = options.To;
+    if (options.Check) Pass.Settings.From = Pass.Settings.To = CheckedMonth(options, Now);
     Pass.Settings.DecimalChar = Separators.DecimalChar;
+    Pass.Settings.Costs = tariff;
     Pass.Jobs = options.Jobs ? *options.Jobs : AvailableProcessors();
 #ifdef ZEVRANTO_PIECE_SIZE
     Pass.PieceSize = ZEVRANTO_PIECE_SIZE;  // a build of the tests' own, with tiny pieces
 #endif
   }
 
-  bool Table() const { return Opts.OutputFormat == Format::Table; }
+  bool Table() const { return Opts.OutputFormat == Format::Table && !Opts.Check; }
   // A failure also gets a line on standard error where the user may not see the report.
   bool ErrorLineWanted() const { return !Table() || !Terminal; }
 
@@ -88,6 +104,7 @@ struct Run {
   bool Terminal;  // standard output is one
   Output Out;
   LineReader Reader;
+  LocalTime Now;  // for --check
   std::unique_ptr<Renderer> Report;
   std::unique_ptr<Summary> View;
   ReportShape Shape;
@@ -162,7 +179,7 @@ int Execute(Run& run) {
   run.Pass.Statistics.ElapsedMilliseconds = MonotonicMilliseconds() - start;
   FinishPass(run.Pass, *run.View, *run.Report);
   run.Out.FlushAndCheck();
-  return 0;
+  return run.Report->ExitStatus();
 }
 
 // After an interrupt, output that does not drain within this time is given up.
@@ -258,6 +275,23 @@ std::string EnterDirectories(const std::vector<std::string>& directories, const 
   return {};
 }
 
+// The largest tariff file read: far more than any plan needs.
+constexpr std::size_t kMaxTariffBytes = std::size_t{1} << 20;
+
+// The tariff file, relative to the directory entered; a file that cannot be read or a bad
+// line is a usage error, and so is --check with no limit to watch. Empty when all is well.
+std::string ReadTariff(const Options& options, const TerminalQuoter& quoter, Tariff& tariff) {
+  const std::string& file = *options.TariffFile;
+  std::string text;
+  if (int error = ReadSmallFile(file, kMaxTariffBytes, text); error != 0)
+    return quoter.Quoted(file) + ": " + (error == EFBIG ? "too large for a tariff file" : std::strerror(error));
+  if (std::optional<TariffError> bad = ParseTariff(text, quoter, tariff))
+    return quoter.Quoted(file) + ":" + std::to_string(bad->Line) + ": " + bad->Message;
+  if (options.Check && !tariff.LimitMinutes && !tariff.LimitMByte && !tariff.LimitCost)
+    return quoter.Quoted(file) + ": no limit for --check (limit-minutes, limit-mbyte or limit-cost)";
+  return {};
+}
+
 // What the report of a failed allocation outside the run's own failure path needs,
 // prepared before it can happen: it is written without allocating.
 struct OutOfMemoryReport {
@@ -266,11 +300,12 @@ struct OutOfMemoryReport {
   char ModuleName[256] = "zevranto";
 };
 
-// Before the options are read: whether they ask for a machine format, looked at without
-// allocating ("--fo" begins no other option).
+// Before the options are read: whether they ask for a machine format or --check, looked at
+// without allocating ("--fo" and "--c" begin no other option).
 bool AsksForMachineFormat(int argc, char** argv) {
   bool machine = false;
   for (int i = 1; i < argc && std::strcmp(argv[i], "--") != 0; ++i) {
+    if (std::strncmp(argv[i], "--c", 3) == 0) return true;
     if (std::strncmp(argv[i], "--fo", 4) != 0) continue;
     const char* equals = std::strchr(argv[i], '=');
     const char* value = equals ? equals + 1 : i + 1 < argc ? argv[i + 1] : "";
@@ -299,13 +334,20 @@ int Main(int argc, char** argv, OutOfMemoryReport& oom) {
   if (options.Help) return WriteText(HelpText());
   if (options.Version) return WriteText(VersionText());
   if (std::string error = EnterDirectories(options.Directories, quoter); !error.empty()) return UsageError(error);
+  std::optional<Tariff> tariff;
+  if (options.TariffFile) {
+    if (std::string error = ReadTariff(options, quoter, tariff.emplace()); !error.empty()) {
+      WriteErrorLine(error);
+      return 2;
+    }
+  }
 
-  bool table = options.OutputFormat == Format::Table;
+  bool table = options.OutputFormat == Format::Table && !options.Check;
   oom.OnOutput = table;
   oom.LineOnStandardError = !table || !IsTerminal(STDOUT_FILENO);
   std::string moduleName = ExecutableName(argc > 0 ? argv[0] : nullptr);
   std::snprintf(oom.ModuleName, sizeof oom.ModuleName, "%s", moduleName.c_str());
-  Run run(options, quoter, ReadNationalSeparators());
+  Run run(options, quoter, ReadNationalSeparators(), tariff ? &*tariff : nullptr);
   InstallSignalHandlers(moduleName, run.Out, {run.Table(), run.ErrorLineWanted()});
   return ExecuteAndReport(run, moduleName);
 }

@@ -66,6 +66,8 @@ class DigitGrouping {
   char* PutGrouped(char* end, std::int64_t value, std::size_t& columns) const;
   char* PutZeroPadded(char* end, std::int64_t value, std::size_t digits, std::size_t& columns) const;
 
+  const std::string& DecimalChar() const { return decimal_; }
+
  private:
   char* PutGeneralForm(char* end, std::int64_t value, std::size_t& columns) const;
   void GeneralForm(std::int64_t value, NumberText& text) const;  // into an empty text

@@ -10,7 +10,7 @@ namespace zevranto {
 
 namespace {
 
-enum LongOnly { kFormat = 256, kFrom, kTo, kPerConnection };
+enum LongOnly { kFormat = 256, kFrom, kTo, kPerConnection, kTariff, kCheck };
 
 // A count of threads: 1 to 1024, in decimal digits.
 std::optional<unsigned> JobCount(const char* text) {
@@ -33,6 +33,8 @@ constexpr option kLongOptions[] = {
     {"to", required_argument, nullptr, kTo},
     {"per-connection", no_argument, nullptr, kPerConnection},
     {"jobs", required_argument, nullptr, 'j'},
+    {"tariff", required_argument, nullptr, kTariff},
+    {"check", optional_argument, nullptr, kCheck},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -119,6 +121,14 @@ ParsedOptions ParseOptions(int argc, char** argv, const TerminalQuoter& quoter) 
         if (auto jobs = JobCount(optarg)) values.Jobs = jobs;
         else parsed.Error = "invalid number of jobs '" + quoter.Quoted(optarg) + "' (1 to 1024)";
         break;
+      case kTariff: values.TariffFile = optarg; break;
+      case kCheck:
+        values.Check = true;
+        values.CheckedMonth.reset();
+        if (!optarg) break;
+        if (auto month = MonthNumber::FromText(optarg)) values.CheckedMonth = month;
+        else parsed.Error = "invalid month '" + quoter.Quoted(optarg) + "' for --check (YYYY-MM)";
+        break;
       case ':': parsed.Error = "option '" + OptionName(word, optopt) + "' needs a value"; break;
       default: parsed.Error = BadOption(word, optopt, quoter);
     }
@@ -127,6 +137,17 @@ ParsedOptions ParseOptions(int argc, char** argv, const TerminalQuoter& quoter) 
   if (values.From && values.To && *values.From > *values.To) {
     parsed.Error = "--from is later than --to";
     return parsed;
+  }
+  if (values.Check) {
+    // The check takes one month of the months view, and its own lines.
+    if (!values.TariffFile) parsed.Error = "--check needs --tariff";
+    else if (values.PerConnection) parsed.Error = "--check cannot be used with --per-connection";
+    else if (values.From) parsed.Error = "--check cannot be used with --from";
+    else if (values.To) parsed.Error = "--check cannot be used with --to";
+    else if (values.OutputFormat == Format::Csv || values.OutputFormat == Format::Svg)
+      parsed.Error =
+          std::string("--check cannot be used with --format=") + (values.OutputFormat == Format::Csv ? "csv" : "svg");
+    if (!parsed.Error.empty()) return parsed;
   }
   // The first operand that is not empty names the connection; the shell leaves "" as an
   // empty word, which counts as none. More operands are ignored.
@@ -156,14 +177,19 @@ std::string HelpText() {
          "      --per-connection  a row per connection instead of a row per month\n"
          "  -j, --jobs=N          count the log with N threads (default: one per\n"
          "                        processor); the report is the same for every N\n"
+         "      --tariff=FILE     add what each row cost under the plan in FILE\n"
+         "      --check[=YYYY-MM] check this month (or that one) against the limits of\n"
+         "                        the tariff and print only that; exit status 3 when\n"
+         "                        a figure or its estimate is over its limit\n"
          "  -h, --help            show this text and exit\n"
          "  -V, --version         show the version and exit\n"
          "\n"
          "Options act in the order given: --help and --version end the reading. A name\n"
          "that begins with \"-\" is given after \"--\". Exit status: 0 when the report\n"
          "was printed, 1 when it could not be (the reason goes to standard error when\n"
-         "the output is not a terminal), 2 for a usage error; a run ended by SIGTERM or\n"
-         "SIGHUP ends by that signal. See zevranto(1).\n";
+         "the output is not a terminal), 2 for a usage error or a bad tariff file, 3\n"
+         "when --check finds a limit over; a run ended by SIGTERM or SIGHUP ends by\n"
+         "that signal. See zevranto(1).\n";
 }
 
 std::string VersionText() {

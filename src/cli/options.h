@@ -21,6 +21,9 @@ struct Options {
   std::optional<MonthNumber> To;
   bool PerConnection = false;
   std::optional<unsigned> Jobs;  // -j: threads for the log pass; none: one per processor
+  std::optional<std::string> TariffFile;  // --tariff: every row gets its cost
+  bool Check = false;  // --check: the month against the tariff's limits, instead of the report
+  std::optional<MonthNumber> CheckedMonth;  // --check=YYYY-MM; none: the current month
   std::string Connection;  // the first operand that is not empty; empty: all connections
 };
 

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <new>
 
 namespace zevranto {
@@ -35,6 +36,29 @@ int OpenReadOnly(const std::string& path) {
   int flags = ::fcntl(fd, F_GETFL);
   if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
   return fd;
+}
+
+int ReadSmallFile(const std::string& path, std::size_t limit, std::string& text) {
+  int fd = OpenReadOnly(path);
+  if (fd < 0) return -fd;
+  text.clear();
+  char block[4096];
+  int error = 0;
+  for (;;) {
+    std::ptrdiff_t n = ReadSome(fd, block, sizeof block);
+    if (n == -EINTR) continue;
+    if (n <= 0) {
+      error = static_cast<int>(-n);
+      break;
+    }
+    if (text.size() + static_cast<std::size_t>(n) > limit) {
+      error = EFBIG;
+      break;
+    }
+    text.append(block, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return error;
 }
 
 std::ptrdiff_t ReadSome(int fd, char* buffer, std::size_t size) {
@@ -75,6 +99,13 @@ std::int64_t MonotonicMilliseconds() {
   timespec now{};
   ::clock_gettime(CLOCK_MONOTONIC, &now);
   return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+LocalTime LocalNow() {
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  if (!::localtime_r(&now, &local)) return {};
+  return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec};
 }
 
 // The first character of a locale string: a whole UTF-8 sequence in a UTF-8 locale,

@@ -16,6 +16,9 @@ namespace zevranto {
 // a NUL byte with -ENOENT.
 int OpenReadOnly(const std::string& path);
 
+// The whole of a small file into text, up to limit bytes; 0, errno, or EFBIG beyond limit.
+int ReadSmallFile(const std::string& path, std::size_t limit, std::string& text);
+
 // One read. Returns the bytes read, 0 at the end, or -errno (-EINTR when a signal came).
 std::ptrdiff_t ReadSome(int fd, char* buffer, std::size_t size);
 
@@ -34,6 +37,13 @@ int WriteAll(int fd, const char* data, std::size_t size);
 
 // Whole milliseconds of a clock that is never set back.
 std::int64_t MonotonicMilliseconds();
+
+// The wall clock in local time, as the user's time zone (TZ) has it.
+struct LocalTime {
+  int Year = 1970, Month = 1, Day = 1;  // Month 1 to 12
+  int Hour = 0, Minute = 0, Second = 0;  // Second up to 60 in a leap second
+};
+LocalTime LocalNow();
 
 // The thousands separator and the decimal character of the user's numeric locale (LC_ALL,
 // LC_NUMERIC, LANG), each one whole character; "," and "." where the locale has none.

@@ -14,43 +14,74 @@ static PeriodRow RowOf(std::string_view month, std::string_view year, const Traf
   return row;
 }
 
+Money MonthRuns::RowCost(const MonthRun& run) const {
+  return tariff_ ? MonthRowCost(*tariff_, run.Calls, run.Sums, run.Records) : 0;
+}
+
 void MonthRuns::Tell(const MonthRun& run, bool sumFollows, Renderer& renderer, std::string_view ahead) {
-  if (run.Block) return renderer.RowsAhead(ahead.substr(run.RowFrom, run.RowTo - run.RowFrom));
+  if (run.Block) {
+    renderer.RowsAhead(ahead.substr(run.RowFrom, run.RowTo - run.RowFrom));
+    yearCost_ = run.Cost;
+    return;
+  }
   char month[4], year[4];
-  if (run.RowTo > run.RowFrom) renderer.RowsAhead(ahead.substr(run.RowFrom, run.RowTo - run.RowFrom));
-  else renderer.MonthEnded(RowOf(UnpackedText(run.Last.Month, month), UnpackedText(run.Last.Year, year), run.Sums));
+  Money cost = run.Cost;
+  if (run.RowTo > run.RowFrom) {
+    renderer.RowsAhead(ahead.substr(run.RowFrom, run.RowTo - run.RowFrom));
+  } else {
+    PeriodRow row = RowOf(UnpackedText(run.Last.Month, month), UnpackedText(run.Last.Year, year), run.Sums);
+    row.Totals.Cost = cost = RowCost(run);
+    renderer.MonthEnded(row);
+  }
+  yearCost_ = CheckedCost(yearCost_, cost);  // the row that takes it out of range stands
   if (!sumFollows) return;
-  if (run.SumTo > run.SumFrom) renderer.RowsAhead(ahead.substr(run.SumFrom, run.SumTo - run.SumFrom));
-  else renderer.YearEnded(RowOf({}, UnpackedText(run.Last.Year, year), run.YearSums));
+  if (run.SumTo > run.SumFrom) {
+    renderer.RowsAhead(ahead.substr(run.SumFrom, run.SumTo - run.SumFrom));
+  } else {
+    PeriodRow row = RowOf({}, UnpackedText(run.Last.Year, year), run.YearSums);
+    row.Totals.Cost = yearCost_;
+    renderer.YearEnded(row);
+  }
+  yearCost_ = 0;
 }
 
 // The runs between the first (which a merge may join with the run before) and the last
 // (which may take more records) are complete; so are the Sum rows of the years that begin
 // inside the stretch (the first year's sums take those of the stretch before).
+// Costs are never below 0, so a year's cost that leaves the range here does so in one pass
+// too, wherever the year began: the piece goes to that pass.
 void MonthRuns::RowsAhead(Renderer& rows, Output& out, std::string& text) {
   text.clear();
   bool yearBegunHere = !runs_.empty() && runs_.front().YearEndsAfter;
+  yearCost_ = 0;
   for (std::size_t i = 1; i + 1 < runs_.size(); ++i) {
     MonthRun& run = runs_[i];
     run.RowFrom = text.size();
+    run.Cost = RowCost(run);
     Tell(run, false, rows);
     out.Flush();
     run.RowTo = text.size();
     if (run.YearEndsAfter && yearBegunHere) {
       run.SumFrom = text.size();
       char year[4];
-      rows.YearEnded(RowOf({}, UnpackedText(run.Last.Year, year), run.YearSums));
+      PeriodRow sum = RowOf({}, UnpackedText(run.Last.Year, year), run.YearSums);
+      sum.Totals.Cost = yearCost_;
+      rows.YearEnded(sum);
       out.Flush();
       run.SumTo = text.size();
     }
+    if (run.YearEndsAfter) yearCost_ = 0;
+    run.YearCost = yearCost_;
     yearBegunHere = yearBegunHere || run.YearEndsAfter;
   }
   // The runs between are blocks of text, but for the one whose Sum row the merge tells (the
-  // end of the first year, whose sums take those of the stretch before).
+  // end of the first year, whose sums take those of the stretch before) and, with a tariff,
+  // the rows of that first year, whose costs the merge adds to the year's one by one.
   if (runs_.size() > 2) {
     std::vector<MonthRun> kept;
     kept.push_back(runs_.front());
     std::size_t from = 0, to = 0;
+    Money yearCost = 0;  // after the block's last row
     bool open = false;
     auto endBlock = [&] {
       if (open && to > from) {
@@ -58,13 +89,17 @@ void MonthRuns::RowsAhead(Renderer& rows, Output& out, std::string& text) {
         block.Block = true;
         block.RowFrom = from;
         block.RowTo = to;
+        block.Cost = yearCost;
         kept.push_back(block);
       }
       open = false;
     };
+    bool yearBegun = runs_.front().YearEndsAfter;
     for (std::size_t i = 1; i + 1 < runs_.size(); ++i) {
       const MonthRun& run = runs_[i];
-      if (run.YearEndsAfter && run.SumTo == run.SumFrom) {
+      bool firstYear = !yearBegun;
+      yearBegun = yearBegun || run.YearEndsAfter;
+      if ((run.YearEndsAfter && run.SumTo == run.SumFrom) || (tariff_ && firstYear)) {
         endBlock();
         kept.push_back(run);
         continue;
@@ -72,6 +107,7 @@ void MonthRuns::RowsAhead(Renderer& rows, Output& out, std::string& text) {
       if (!open) from = run.RowFrom;
       open = true;
       to = run.SumTo > run.SumFrom ? run.SumTo : run.RowTo;
+      yearCost = run.YearCost;
     }
     endBlock();
     kept.push_back(runs_.back());
@@ -96,15 +132,19 @@ void MonthRuns::Roll(PeriodKey period, Renderer* renderer) {
   if (newYear) year_ = {};
 }
 
-void MonthRuns::Add(std::string_view, PeriodKey period, const TrafficTotals& counters) {
+void MonthRuns::Add(std::string_view, PeriodKey period, const TrafficTotals& record) {
+  TrafficTotals counters = record;
+  counters.Cost = 0;
   TrafficTotals year = SumOf(year_, counters);
   if (open_) {
     MonthRun& run = runs_.back();
     run.Sums = SumOf(run.Sums, counters);
     ++run.Records;
     run.Last = period;
+    run.Calls += record.Cost;
   } else {
     runs_.push_back({counters, 1, period, period, {}, false});
+    runs_.back().Calls = record.Cost;
     open_ = true;
   }
   year_ = year;
@@ -114,7 +154,9 @@ void MonthRuns::Add(std::string_view, PeriodKey period, const TrafficTotals& cou
 void MonthRuns::Merge(MonthRuns&& next) {
   if (next.runs_.empty()) return;
   if (runs_.empty()) {
+    Money told = yearCost_;  // of rows told, which the next summary's runs follow
     *this = std::move(next);
+    yearCost_ = told;
     return;
   }
   MonthRun& last = runs_.back();
@@ -134,6 +176,7 @@ void MonthRuns::Merge(MonthRuns&& next) {
   if (join) {
     last.Sums = SumOf(last.Sums, first.Sums);
     last.Records += first.Records;
+    last.Calls += first.Calls;
     last.Last = first.Last;
     last.YearSums = first.YearSums;
     last.YearEndsAfter = first.YearEndsAfter;

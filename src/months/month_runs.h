@@ -9,12 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "months/costs.h"
 #include "months/summary.h"
+#include "records/tariff.h"
 
 namespace zevranto {
 
 struct MonthRun {
-  TrafficTotals Sums;
+  TrafficTotals Sums;  // its Cost stays 0: the calls' costs are summed in Calls
   std::int64_t Records = 0;
   PeriodKey First, Last;  // of its first and of its last record
   TrafficTotals YearSums;  // of its year up to its end, from where the year begins in the summary
@@ -24,10 +26,17 @@ struct MonthRun {
   std::size_t RowFrom = 0, RowTo = 0, SumFrom = 0, SumTo = 0;
   // No run of its own: the rows of runs put together ahead, RowFrom to RowTo, told at once.
   bool Block = false;
+  CallCosts Calls = 0;
+  // Where its row was put together ahead, the row's cost; for a block, its year's cost
+  // after it (a block's rows lie in years that begin in its summary).
+  Money Cost = 0;
+  Money YearCost = 0;  // where put together ahead: its year's cost up to its end, in its summary
 };
 
 class MonthRuns final : public Summary {
  public:
+  // With a tariff, each row has a cost, and each Sum row the sum of its rows' costs.
+  explicit MonthRuns(const Tariff* tariff = nullptr) : tariff_(tariff) {}
   void Roll(PeriodKey period, Renderer* renderer) override;
   void Add(std::string_view line, PeriodKey period, const TrafficTotals& counters) override;
   void Finish(Renderer& renderer, const RunStatistics& statistics) override;
@@ -36,7 +45,7 @@ class MonthRuns final : public Summary {
   // have counted them. Raises EInvalidOp when a sum leaves the range.
   void Merge(MonthRuns&& next);
 
-  std::unique_ptr<Summary> Fresh() const override { return std::make_unique<MonthRuns>(); }
+  std::unique_ptr<Summary> Fresh() const override { return std::make_unique<MonthRuns>(tariff_); }
   bool MergesSafely(const TrafficTotals& reach) const override;
   void MergeAndTell(Summary&& next, Renderer& renderer) override;
   void RowsAhead(Renderer& rows, Output& out, std::string& text) override;
@@ -44,10 +53,13 @@ class MonthRuns final : public Summary {
   const std::vector<MonthRun>& Runs() const { return runs_; }
 
  private:
-  // The run's row, and its Sum row when one follows; EInvalidOp for a Total beyond the
-  // range, before the renderer hears of the row.
-  static void Tell(const MonthRun& run, bool sumFollows, Renderer& renderer, std::string_view ahead = {});
+  // The run's row, and its Sum row when one follows; EInvalidOp for a Total or a cost
+  // beyond the range, before the renderer hears of the row, or for the year's cost, after.
+  void Tell(const MonthRun& run, bool sumFollows, Renderer& renderer, std::string_view ahead = {});
+  Money RowCost(const MonthRun& run) const;
 
+  const Tariff* tariff_;
+  Money yearCost_ = 0;  // of the rows of the year told so far
   std::vector<MonthRun> runs_;
   bool open_ = false;  // the last run takes the next record
   TrafficTotals year_;  // of the year of the last run, from where it begins in the summary

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -55,11 +56,27 @@ struct RunStatistics {
   std::int64_t ElapsedMilliseconds = 0;
 };
 
+// A limit of the plan that --check watches, in whole minutes, MByte or cents.
+struct LimitCheck {
+  std::string_view Measure;  // "minutes", "mbyte" or "cost"
+  std::int64_t Value = 0, Limit = 0, Percent = 0;
+  std::optional<std::int64_t> Estimate, EstimatePercent;  // none: no estimate of the month
+  bool Over = false;  // the value is beyond the limit
+  bool EstimatedOver = false;  // within, but the estimate is beyond
+};
+
+struct MonthCheck {
+  MonthNumber Month;
+  std::vector<LimitCheck> Checks;  // in the order minutes, mbyte, cost; those with a limit
+};
+
 // What the report is: which view, of which connection, for which months.
 struct ReportShape {
   bool PerConnection = false;
   ConnectionFilter Connection;  // empty: every connection
   std::optional<MonthNumber> From, To;
+  bool Costs = false;  // a tariff gives every row its cost
+  std::string Currency;  // the tariff's; empty: none
 };
 
 // Every method does nothing unless a renderer needs it.
@@ -79,7 +96,11 @@ class Renderer {
   virtual void ConnectionsBegin(const std::vector<std::string_view>&) {}
   virtual void ConnectionEnded(const ConnectionRow&) {}
   virtual void ConnectionsTotal(const ConnectionRow&) {}
+  // Instead of rows: the checked month against the plan's limits.
+  virtual void MonthChecked(const MonthCheck&) {}
   virtual void End(const RunStatistics&) {}
+  // What the report tells by the exit status of a run that did not fail.
+  virtual int ExitStatus() const { return 0; }
 
   // Month and Sum rows put together ahead of their turn (in a thread of the pass) by a
   // renderer of this kind that writes to out; none where this renderer keeps its rows to

@@ -19,8 +19,7 @@ static std::int64_t CheckedSum(std::int64_t a, std::int64_t b) {
 
 TrafficTotals SumOf(const TrafficTotals& totals, const TrafficTotals& line) {
   TrafficTotals sum;
-  for (const CounterField& field : kCounterFields)
-    sum.*field.Member = CheckedSum(totals.*field.Member, line.*field.Member);
+  for (auto member : kSummedMembers) sum.*member = CheckedSum(totals.*member, line.*member);
   return sum;
 }
 
@@ -30,17 +29,17 @@ static std::uint64_t Magnitude(std::int64_t value) {
 
 void AddReach(TrafficTotals& reach, const TrafficTotals& counters) {
   constexpr std::uint64_t kMax = static_cast<std::uint64_t>(INT64_MAX);
-  for (const CounterField& field : kCounterFields) {
-    std::uint64_t sum = static_cast<std::uint64_t>(reach.*field.Member) + Magnitude(counters.*field.Member);
-    reach.*field.Member = static_cast<std::int64_t>(sum > kMax ? kMax : sum);  // no wrap: both at most 2^63
+  for (auto member : kSummedMembers) {
+    std::uint64_t sum = static_cast<std::uint64_t>(reach.*member) + Magnitude(counters.*member);
+    reach.*member = static_cast<std::int64_t>(sum > kMax ? kMax : sum);  // no wrap: both at most 2^63
   }
 }
 
 bool WithinReach(const TrafficTotals& base, const TrafficTotals& reach) {
   constexpr std::uint64_t kMax = static_cast<std::uint64_t>(INT64_MAX);
-  for (const CounterField& field : kCounterFields) {
+  for (auto member : kSummedMembers) {
     // Below the maximum with room to spare: the lowest value, -2^63, needs one more.
-    std::uint64_t far = Magnitude(base.*field.Member) + static_cast<std::uint64_t>(reach.*field.Member);
+    std::uint64_t far = Magnitude(base.*member) + static_cast<std::uint64_t>(reach.*member);
     if (far >= kMax) return false;
   }
   return true;

@@ -18,6 +18,12 @@ bool Selects(const PassSettings& settings, std::string_view line) {
   return settings.Connection.Matches(line) && InRange(settings, line);
 }
 
+TrafficTotals ReadRecord(const PassSettings& settings, std::string_view line, const CounterKeys& keys) {
+  TrafficTotals counters = ReadLineCounters(line, keys, settings.DecimalChar);
+  if (settings.Costs) counters.Cost = CallCost(*settings.Costs, line, counters.Seconds);
+  return counters;
+}
+
 // The period is rolled before the counters are read: the rows that the record closes
 // stand before a failure of its own, which names the record's file and line (counted only
 // then, by lineNumber).
@@ -29,7 +35,7 @@ static void CountRecord(LogPass& pass, Summary& summary, Renderer& renderer, std
   ++pass.Statistics.LinesProcessed;
   summary.Roll(period, &renderer);
   try {
-    summary.Add(line, period, ReadLineCounters(line, keys, pass.Settings.DecimalChar));
+    summary.Add(line, period, ReadRecord(pass.Settings, line, keys));
   } catch (Failure& failure) {
     failure.At(fileName, lineNumber());
     throw;

@@ -13,6 +13,7 @@
 #include "records/connection_name.h"
 #include "records/month_number.h"
 #include "records/record_index.h"
+#include "records/tariff.h"
 
 namespace zevranto {
 
@@ -21,6 +22,7 @@ struct PassSettings {
   std::optional<MonthNumber> From;  // both ends included
   std::optional<MonthNumber> To;
   std::string DecimalChar = ".";
+  const Tariff* Costs = nullptr;  // none: no record has a cost
 };
 
 struct LogPass {
@@ -33,6 +35,9 @@ struct LogPass {
 
 // Whether a disconnect record counts: its connection, and its month within the range.
 bool Selects(const PassSettings& settings, std::string_view line);
+
+// A selected record's counters and, with a tariff, its cost; the first failure ends the run.
+TrafficTotals ReadRecord(const PassSettings& settings, std::string_view line, const CounterKeys& keys);
 
 // All lines of the generation open in reader, into the summary; the rows that end are
 // told to the renderer as they end. A record's failure names its file and line.

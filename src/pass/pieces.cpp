@@ -223,7 +223,7 @@ class PieceCounter {
         PeriodKey period = LinePeriodKey(record.Line);
         ++piece.Records;
         piece.View->Roll(period, nullptr);
-        TrafficTotals counters = ReadLineCounters(record.Line, record.Keys, settings_.DecimalChar);
+        TrafficTotals counters = ReadRecord(settings_, record.Line, record.Keys);
         AddReach(piece.Reach, counters);
         piece.View->Add(record.Line, period, counters);
       }

@@ -32,6 +32,13 @@ std::optional<MonthNumber> MonthNumber::FromPeriod(const LinePeriod& period) {
   return std::nullopt;
 }
 
+int MonthNumber::Days() const {
+  constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  int year = Value / 12, month = Value % 12;
+  bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  return month == 1 && leap ? 29 : kDays[month];
+}
+
 std::string MonthNumber::Text() const {
   char text[16];
   std::snprintf(text, sizeof text, "%04d-%02d", Value / 12, Value % 12 + 1);

@@ -21,6 +21,8 @@ struct MonthNumber {
   static std::optional<MonthNumber> FromPeriod(const LinePeriod& period);
   // "YYYY-MM".
   std::string Text() const;
+  // Its days, in the Gregorian calendar.
+  int Days() const;
 };
 
 }  // namespace zevranto

@@ -33,6 +33,14 @@ inline constexpr std::array<CounterField, 4> kCounterFields = {{
 }};
 constexpr std::size_t kCounterCount = kCounterFields.size();
 
+// What a sum holds: every counter, and the cost, which no key fills.
+inline constexpr std::array<std::int64_t TrafficTotals::*, kCounterCount + 1> kSummedMembers = [] {
+  std::array<std::int64_t TrafficTotals::*, kCounterCount + 1> members{};
+  for (std::size_t i = 0; i < kCounterCount; ++i) members[i] = kCounterFields[i].Member;
+  members[kCounterCount] = &TrafficTotals::Cost;
+  return members;
+}();
+
 // The time stamp, as in "Sat, Apr 26 23:04:13 2003": columns counted from 1.
 struct StampColumns {
   std::size_t First;

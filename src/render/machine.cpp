@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "months/costs.h"
 #include "months/sums.h"
 #include "records/record_fields.h"
 #include "render/escape.h"
@@ -22,24 +23,35 @@ static std::string PeriodOf(std::string_view month, std::string_view year) {
   return number ? number->Text() : std::string();
 }
 
-// ,rx,tx,total,mbyte,seconds,minutes,errors
-static void AppendCsvNumbers(std::string& out, const RowFigures& row) {
+// A cost as 1234.56: rounded half away from zero to hundredths, "." whatever the locale.
+static void AppendCost(std::string& out, Money cost) {
+  std::int64_t cents = Cents(cost);  // a cost is never below 0
+  out += std::to_string(cents / 100);
+  out += '.';
+  out += static_cast<char>('0' + cents % 100 / 10);
+  out += static_cast<char>('0' + cents % 10);
+}
+
+// ,rx,tx,total,mbyte,seconds,minutes,errors and, with costs, ,cost
+static void AppendCsvNumbers(std::string& out, const RowFigures& row, bool costs) {
   for (const RowColumn& column : RowColumns()) {
     out += ',';
     out += std::to_string(column.Value(row));
   }
+  if (costs) AppendCost(out += ',', row.Totals.Cost);
 }
 
 // The header's names of the numbers.
-static std::string CsvColumnNames() {
+static std::string CsvColumnNames(bool costs) {
   std::string names;
   for (const RowColumn& column : RowColumns()) names.append(",").append(column.Name);
-  return names;
+  return costs ? names + ",cost" : names;
 }
 
 void CsvRenderer::Begin(const ReportShape& shape) {
-  header_ = shape.PerConnection ? "kind,connection" + CsvColumnNames() + "\n"
-                                : "kind,year,month" + CsvColumnNames() + ",period\n";
+  costs_ = shape.Costs;
+  header_ = shape.PerConnection ? "kind,connection" + CsvColumnNames(costs_) + "\n"
+                                : "kind,year,month" + CsvColumnNames(costs_) + ",period\n";
 }
 
 void CsvRenderer::MonthEnded(const PeriodRow& month) {
@@ -47,7 +59,7 @@ void CsvRenderer::MonthEnded(const PeriodRow& month) {
   AppendCsvField(rows_, month.Year);
   rows_ += ',';
   AppendCsvField(rows_, month.Month);
-  AppendCsvNumbers(rows_, month);
+  AppendCsvNumbers(rows_, month, costs_);
   rows_ += ',';
   rows_ += PeriodOf(month.Month, month.Year);
   rows_ += '\n';
@@ -57,7 +69,7 @@ void CsvRenderer::YearEnded(const PeriodRow& year) {
   rows_ += "year,";
   AppendCsvField(rows_, year.Year);
   rows_ += ',';
-  AppendCsvNumbers(rows_, year);
+  AppendCsvNumbers(rows_, year, costs_);
   rows_ += ',';
   rows_ += PeriodOf({}, year.Year);
   rows_ += '\n';
@@ -66,13 +78,13 @@ void CsvRenderer::YearEnded(const PeriodRow& year) {
 void CsvRenderer::ConnectionEnded(const ConnectionRow& row) {
   rows_ += "connection,";
   AppendCsvField(rows_, ShownName(row.Name));
-  AppendCsvNumbers(rows_, row);
+  AppendCsvNumbers(rows_, row, costs_);
   rows_ += '\n';
 }
 
 void CsvRenderer::ConnectionsTotal(const ConnectionRow& total) {
   rows_ += "total,";
-  AppendCsvNumbers(rows_, total);
+  AppendCsvNumbers(rows_, total, costs_);
   rows_ += '\n';
 }
 
@@ -81,8 +93,8 @@ void CsvRenderer::End(const RunStatistics& statistics) {
   out_.Write(header_ + (statistics.LinesProcessed > 0 ? rows_ : std::string()));
 }
 
-// "rx":...,"errors":...
-static void AppendJsonNumbers(std::string& out, const RowFigures& row) {
+// "rx":...,"errors":... and, with costs, ,"cost":...
+static void AppendJsonNumbers(std::string& out, const RowFigures& row, bool costs) {
   bool first = true;
   for (const RowColumn& column : RowColumns()) {
     if (!first) out += ',';
@@ -92,6 +104,7 @@ static void AppendJsonNumbers(std::string& out, const RowFigures& row) {
     out += "\":";
     out += std::to_string(column.Value(row));
   }
+  if (costs) AppendCost(out += ",\"cost\":", row.Totals.Cost);
 }
 
 // ,"period":"YYYY-MM" or null
@@ -114,7 +127,7 @@ void JsonRenderer::MonthEnded(const PeriodRow& month) {
   months_ += ",\"month\":";
   AppendJsonString(months_, month.Month);
   months_ += ',';
-  AppendJsonNumbers(months_, month);
+  AppendJsonNumbers(months_, month, costs_);
   AppendJsonPeriod(months_, month.Month, month.Year);
   months_ += '}';
 }
@@ -124,7 +137,7 @@ void JsonRenderer::YearEnded(const PeriodRow& year) {
   years_ += "\"year\":";
   AppendJsonString(years_, year.Year);
   years_ += ',';
-  AppendJsonNumbers(years_, year);
+  AppendJsonNumbers(years_, year, costs_);
   AppendJsonPeriod(years_, {}, year.Year);
   years_ += '}';
 }
@@ -135,14 +148,15 @@ void JsonRenderer::ConnectionEnded(const ConnectionRow& row) {
   if (row.Name.empty()) connections_ += "null";
   else AppendJsonString(connections_, ShownName(row.Name));
   connections_ += ',';
-  AppendJsonNumbers(connections_, row);
+  AppendJsonNumbers(connections_, row, costs_);
   connections_ += '}';
 }
 
-void JsonRenderer::ConnectionsTotal(const ConnectionRow& total) { AppendJsonNumbers(total_, total); }
+void JsonRenderer::ConnectionsTotal(const ConnectionRow& total) { AppendJsonNumbers(total_, total, costs_); }
 
 void JsonRenderer::Begin(const ReportShape& shape) {
   perConnection_ = shape.PerConnection;
+  costs_ = shape.Costs;
   if (!shape.Connection.Empty()) connection_ = shape.Connection.Typed();
 }
 

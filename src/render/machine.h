@@ -28,6 +28,7 @@ class CsvRenderer final : public Renderer {
   Output& out_;
   std::string header_;
   std::string rows_;
+  bool costs_ = false;
 };
 
 class JsonRenderer final : public Renderer {
@@ -45,6 +46,7 @@ class JsonRenderer final : public Renderer {
   std::optional<std::string> connection_;  // the name as typed on the command line, or none
   std::string months_, years_, connections_, total_;
   bool perConnection_ = false;
+  bool costs_ = false;
 };
 
 // A bar of MByte per month row (or per connection), its height from the exact bytes, the

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "months/costs.h"
 #include "months/sums.h"
 
 namespace zevranto {
@@ -35,6 +36,15 @@ void RowText::PrependZeroPadded(const DigitGrouping& grouping, std::int64_t valu
   Fill(columns, width);
 }
 
+void RowText::PrependAmount(const DigitGrouping& grouping, std::int64_t value, std::size_t width) {
+  std::int64_t cents = Cents(value);  // a cost is never below 0
+  PrependZeroPadded(grouping, cents % 100, 2, 0);
+  Prepend(grouping.DecimalChar());
+  std::size_t columns = 0;
+  begin_ = static_cast<std::size_t>(grouping.PutGrouped(bytes_ + begin_, cents / 100, columns) - bytes_);
+  Fill(columns + 3, width);  // the decimal character takes one column, whatever its bytes
+}
+
 void RowText::Prepend(std::string_view text) {
   begin_ -= text.size();
   for (std::size_t i = 0; i < text.size(); ++i) bytes_[begin_ + i] = text[i];  // an empty text has no data
@@ -50,8 +60,12 @@ void PrependTimeColumn(RowText& row, const DigitGrouping& grouping, std::int64_t
 constexpr std::string_view kBanner = "Zevranto beta 0.3 29-Jun-03 - Tarvik Connection Log Analyzer";
 constexpr std::string_view kNotice = "Monthly traffic of the connection log named in isdn.cfg; no file is written.";
 
+constexpr std::size_t kCostColumns = 12;
+
 void TableRenderer::Begin(const ReportShape& shape) {
   perConnection_ = shape.PerConnection;
+  costs_ = shape.Costs;
+  costHeading_ = shape.Currency.empty() ? "Cost" : "Cost " + shape.Currency;
   out_.WriteLine(kBanner);
   out_.WriteLine(kNotice);
   out_.WriteLine("");
@@ -69,10 +83,18 @@ void TableRenderer::LogNotFound(LookupError error) {
   }
 }
 
+std::string TableRenderer::WithCost(std::string line, char rule) const {
+  if (!costs_) return line;
+  line += ' ';
+  if (rule != ' ') return line.append(kCostColumns, rule);
+  if (costHeading_.size() < kCostColumns) line.append(kCostColumns - costHeading_.size(), ' ');
+  return line + costHeading_;
+}
+
 void TableRenderer::RowsBegin() {
   if (perConnection_) return;
-  out_.WriteLine(kHeader);
-  out_.WriteLine(kDoubleRule);
+  out_.WriteLine(WithCost(std::string(kHeader), ' '));
+  out_.WriteLine(WithCost(std::string(kDoubleRule), '='));
 }
 
 // Rx to MByte, before the text.
@@ -94,6 +116,10 @@ void TableRenderer::WriteRow(std::string_view label, const RowFigures& figures) 
   if (!labelInRow) out_.Write(label);
   RowText row;
   row.Prepend("\r\n");
+  if (costs_) {
+    row.PrependAmount(grouping_, totals.Cost, kCostColumns);
+    row.Prepend(" ");
+  }
   row.PrependGrouped(grouping_, totals.Errors, 6);
   row.Prepend(" ");
   try {
@@ -120,11 +146,13 @@ void TableRenderer::MonthEnded(const PeriodRow& month) {
 }
 
 void TableRenderer::YearEnded(const PeriodRow& year) {
-  out_.WriteLine(kSingleRule);
+  if (costs_) out_.WriteLine(WithCost(std::string(kSingleRule), '-'));
+  else out_.WriteLine(kSingleRule);
   char label[16] = {'S', 'u', 'm', ' '};
   std::size_t size = 4 + year.Year.copy(label + 4, 4);
   WriteRow({label, size}, year);
-  out_.WriteLine(kDoubleRule);
+  if (costs_) out_.WriteLine(WithCost(std::string(kDoubleRule), '='));
+  else out_.WriteLine(kDoubleRule);
 }
 
 constexpr std::string_view kNoConnection = "(none)";
@@ -151,7 +179,7 @@ std::string_view TableRenderer::FilledLabel(std::string_view name) {
 }
 
 std::string TableRenderer::Rule(std::string_view classic) const {
-  return std::string(labelColumns_, classic[0]) + std::string(classic.substr(kLabelColumns));
+  return WithCost(std::string(labelColumns_, classic[0]) + std::string(classic.substr(kLabelColumns)), classic[0]);
 }
 
 void TableRenderer::ConnectionsBegin(const std::vector<std::string_view>& names) {
@@ -160,7 +188,7 @@ void TableRenderer::ConnectionsBegin(const std::vector<std::string_view>& names)
   labelColumns_ = std::max(kConnectionHeading.size(), std::min(longest, kMaxLabelColumns));
   std::string heading(kConnectionHeading);
   heading.append(labelColumns_ - heading.size(), ' ');
-  out_.WriteLine(heading + std::string(kHeader.substr(kLabelColumns)));
+  out_.WriteLine(WithCost(heading + std::string(kHeader.substr(kLabelColumns)), ' '));
   out_.WriteLine(Rule(kDoubleRule));
 }
 

@@ -31,7 +31,9 @@ class TableRenderer final : public Renderer {
   void ConnectionsTotal(const ConnectionRow& total) override;
   void End(const RunStatistics& statistics) override;
   std::unique_ptr<Renderer> ForRowsAhead(Output& out) const override {
-    return std::make_unique<TableRenderer>(out, grouping_, utf8Labels_);
+    auto rows = std::make_unique<TableRenderer>(out, grouping_, utf8Labels_);
+    rows->costs_ = costs_;
+    return rows;
   }
   void RowsAhead(std::string_view rows) override { out_.Write(rows); }
 
@@ -47,8 +49,12 @@ class TableRenderer final : public Renderer {
   // The label filled to the label column, per connection.
   std::string_view FilledLabel(std::string_view name);
   std::string Rule(std::string_view classic) const;
+  // The header's line and the rules, with the Cost column when there is one.
+  std::string WithCost(std::string line, char rule) const;
 
   bool perConnection_ = false;
+  bool costs_ = false;  // a Cost column after Errors
+  std::string costHeading_;
   bool utf8Labels_;
   std::size_t labelColumns_ = 0;  // per connection
   std::string label_;  // reused, so that a row allocates nothing
@@ -62,6 +68,9 @@ class RowText {
   // The number right-aligned in width columns (a wider one is put whole), before the text.
   void PrependGrouped(const DigitGrouping& grouping, std::int64_t value, std::size_t width);
   void PrependZeroPadded(const DigitGrouping& grouping, std::int64_t value, std::size_t digits, std::size_t width);
+  // An amount of ten-thousandths rounded to hundredths, every digit grouped, with the
+  // decimal character, right-aligned in width columns.
+  void PrependAmount(const DigitGrouping& grouping, std::int64_t value, std::size_t width);
   void Prepend(std::string_view text);  // a few bytes, or a label of up to kLabelRoom
   static constexpr std::size_t kLabelRoom = 64;
   std::string_view View() const { return {bytes_ + begin_, sizeof bytes_ - begin_}; }
@@ -69,9 +78,10 @@ class RowText {
  private:
   void Fill(std::size_t columns, std::size_t width);
   static constexpr std::size_t kFillRoom = 16;  // the widest column
-  // A label, a row's seven numbers, their filling and a few bytes more, and the room that a
-  // number is written into before the text.
-  char bytes_[kLabelRoom + 8 * (kNumberRoom + kFillRoom) + DigitGrouping::kRoom];
+  // A label, a row's nine numbers (the hours and minutes of Time, the units and cents of
+  // Cost), their filling and a few bytes more, and the room that a number is written into
+  // before the text.
+  char bytes_[kLabelRoom + 10 * (kNumberRoom + kFillRoom) + DigitGrouping::kRoom];
   std::size_t begin_ = sizeof bytes_;
 };
 

@@ -1,0 +1,44 @@
+#include "months/costs.h"
+
+#include "base/failure.h"
+#include "months/sums.h"
+
+namespace zevranto {
+
+WideMoney PlanCharges(const Tariff& tariff, std::int64_t minutes, std::int64_t mbyte) {
+  WideMoney charges = 0;
+  if (tariff.MinutePrice > 0) {
+    WideMoney beyond = static_cast<WideMoney>(minutes) - tariff.IncludedMinutes;
+    if (beyond > 0) charges += beyond * tariff.MinutePrice;
+  }
+  if (tariff.MBytePrice > 0) {
+    WideMoney beyond = static_cast<WideMoney>(mbyte) - tariff.IncludedMByte;
+    if (beyond > 0) charges += beyond * tariff.MBytePrice;
+  }
+  return charges;
+}
+
+Money MonthRowCost(const Tariff& tariff, CallCosts calls, const TrafficTotals& totals, std::int64_t records) {
+  if (records == 0) return 0;
+  std::int64_t minutes = tariff.MinutePrice > 0 ? BegunMinutes(totals.Seconds) : 0;
+  std::int64_t mbyte = tariff.MBytePrice > 0 ? MByteOf(TotalOf(totals)) : 0;
+  WideMoney cost = calls + tariff.MonthlyFee + PlanCharges(tariff, minutes, mbyte);
+  if (cost > INT64_MAX || cost < INT64_MIN) RaiseInvalidOp();
+  return static_cast<Money>(cost);
+}
+
+std::int64_t Cents(Money value) {
+  constexpr Money kPerCent = kMoneyUnit / 100;
+  Money cents = value / kPerCent, rest = value % kPerCent;
+  if (rest >= kPerCent / 2) ++cents;
+  else if (rest <= -kPerCent / 2) --cents;
+  return cents;
+}
+
+Money CheckedCost(Money sum, Money value) {
+  Money result = 0;
+  if (__builtin_add_overflow(sum, value, &result)) RaiseInvalidOp();
+  return result;
+}
+
+}  // namespace zevranto

@@ -1,0 +1,31 @@
+// What a month row costs under a tariff: its calls, the monthly fee and the charges for
+// the minutes and MByte beyond what the plan includes.
+#pragma once
+
+#include <cstdint>
+
+#include "records/tariff.h"
+#include "records/traffic_totals.h"
+
+namespace zevranto {
+
+// The calls' costs of a row, summed without a bound: a row's cost is checked when the row
+// closes, not at each call.
+using CallCosts = WideMoney;
+
+// The minute and MByte charges, each never below 0.
+WideMoney PlanCharges(const Tariff& tariff, std::int64_t minutes, std::int64_t mbyte);
+
+// A month row: its calls, the fee and the charges of its totals; 0 for a row without any
+// counted record. The minutes and MByte are reckoned only where they are charged, so that
+// a Time beyond the range fails no row without minute-price. EInvalidOp when it leaves the signed 64-bit range (or its
+// Total does).
+Money MonthRowCost(const Tariff& tariff, CallCosts calls, const TrafficTotals& totals, std::int64_t records);
+
+// value rounded half away from zero to whole hundredths of the currency, in cents.
+std::int64_t Cents(Money value);
+
+// sum + value; EInvalidOp beyond the signed 64-bit range.
+Money CheckedCost(Money sum, Money value);
+
+}  // namespace zevranto

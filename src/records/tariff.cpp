@@ -1,0 +1,299 @@
+#include "records/tariff.h"
+
+#include <array>
+#include <cstddef>
+
+#include "base/failure.h"
+#include "records/month_number.h"
+#include "records/record_format.h"
+
+namespace zevranto {
+
+namespace {
+
+constexpr std::string_view kBlanks = " \t";
+
+std::string_view Trimmed(std::string_view text) {
+  std::size_t first = text.find_first_not_of(kBlanks);
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
+}
+
+bool AllDigits(std::string_view text) {
+  if (text.empty()) return false;
+  for (char c : text)
+    if (c < '0' || c > '9') return false;
+  return true;
+}
+
+// Digits only, at most max.
+std::optional<std::int64_t> Integer(std::string_view text, std::int64_t min, std::int64_t max) {
+  if (!AllDigits(text)) return std::nullopt;
+  std::int64_t value = 0;
+  for (char c : text)
+    if (__builtin_mul_overflow(value, 10, &value) || __builtin_add_overflow(value, c - '0', &value))
+      return std::nullopt;
+  if (value < min || value > max) return std::nullopt;
+  return value;
+}
+
+constexpr Money kMaxAmount = 1000000000 * kMoneyUnit;
+
+// Digits, then "." and 1 to decimals digits; at most 1000000000.
+std::optional<Money> Amount(std::string_view text, std::size_t decimals = 4) {
+  std::size_t point = text.find('.');
+  std::string_view whole = text.substr(0, point);
+  std::string_view fraction = point == std::string_view::npos ? std::string_view{} : text.substr(point + 1);
+  if (point != std::string_view::npos && (fraction.size() > decimals || !AllDigits(fraction))) return std::nullopt;
+  std::optional<std::int64_t> units = Integer(whole, 0, kMaxAmount / kMoneyUnit);
+  if (!units) return std::nullopt;
+  Money value = *units * kMoneyUnit;
+  Money scale = kMoneyUnit;
+  for (char c : fraction) value += (c - '0') * (scale /= 10);
+  if (value > kMaxAmount) return std::nullopt;
+  return value;
+}
+
+// "HH:MM", 00:00 to 23:59, or 24:00 where allowed: minutes of the day.
+std::optional<int> TimeOfDay(std::string_view text, bool endOfDay) {
+  if (text.size() != 5 || text[2] != ':' || !AllDigits(text.substr(0, 2)) || !AllDigits(text.substr(3)))
+    return std::nullopt;
+  int hours = (text[0] - '0') * 10 + (text[1] - '0');
+  int minutes = (text[3] - '0') * 10 + (text[4] - '0');
+  if (endOfDay && hours == 24 && minutes == 0) return 24 * 60;
+  if (hours > 23 || minutes > 59) return std::nullopt;
+  return hours * 60 + minutes;
+}
+
+constexpr std::array<std::string_view, 7> kDayNames = {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
+
+std::optional<int> DayNumber(std::string_view name) {
+  for (std::size_t day = 0; day < kDayNames.size(); ++day)
+    if (kDayNames[day] == name) return static_cast<int>(day);
+  return std::nullopt;
+}
+
+// "Mon", "Mon-Fri", "Sat-Mon" (forward through the week), or a comma list of these.
+std::optional<unsigned> Days(std::string_view text) {
+  unsigned days = 0;
+  for (;;) {
+    std::size_t comma = text.find(',');
+    std::string_view item = text.substr(0, comma);
+    std::size_t dash = item.find('-');
+    std::optional<int> first = DayNumber(item.substr(0, dash));
+    std::optional<int> last = dash == std::string_view::npos ? first : DayNumber(item.substr(dash + 1));
+    if (!first || !last) return std::nullopt;
+    for (int day = *first;; day = (day + 1) % 7) {
+      days |= 1u << day;
+      if (day == *last) break;
+    }
+    if (comma == std::string_view::npos) return days;
+    text = text.substr(comma + 1);
+  }
+}
+
+// The value's fields, apart by blanks.
+std::vector<std::string_view> Fields(std::string_view text) {
+  std::vector<std::string_view> fields;
+  for (std::size_t at = 0;;) {
+    at = text.find_first_not_of(kBlanks, at);
+    if (at == std::string_view::npos) return fields;
+    std::size_t end = text.find_first_of(kBlanks, at);
+    fields.push_back(text.substr(at, end - at));
+    if (end == std::string_view::npos) return fields;
+    at = end;
+  }
+}
+
+std::optional<TariffZone> Zone(std::string_view text) {
+  std::vector<std::string_view> fields = Fields(text);
+  if (fields.size() != 4) return std::nullopt;
+  TariffZone zone;
+  std::optional<unsigned> days = Days(fields[0]);
+  std::size_t dash = fields[1].find('-');
+  if (!days || dash == std::string_view::npos) return std::nullopt;
+  std::optional<int> from = TimeOfDay(fields[1].substr(0, dash), false);
+  std::optional<int> to = TimeOfDay(fields[1].substr(dash + 1), true);
+  std::optional<std::int64_t> unitSeconds = Integer(fields[2], 1, 86400);
+  std::optional<Money> unitPrice = Amount(fields[3]);
+  if (!from || !to || *from == *to || !unitSeconds || !unitPrice) return std::nullopt;
+  return TariffZone{*days, *from, *to, *unitSeconds, *unitPrice};
+}
+
+bool Currency(std::string_view text) {
+  if (text.empty() || text.size() > 8) return false;
+  for (char c : text)
+    if (c <= ' ' || c > '~') return false;
+  return true;
+}
+
+constexpr std::int64_t kMaxInteger = INT64_MAX;
+
+// A setting: its name, what a good value looks like, and how it is taken.
+struct Setting {
+  std::string_view Name;
+  std::string_view Expected;
+  bool (*Take)(std::string_view value, Tariff& tariff);
+};
+
+template <typename T>
+bool Store(const std::optional<T>& value, T& into) {
+  if (value) into = *value;
+  return value.has_value();
+}
+template <typename T>
+bool Store(const std::optional<T>& value, std::optional<T>& into) {
+  into = value;
+  return value.has_value();
+}
+
+constexpr std::string_view kAmount = "digits with up to 4 decimals, at most 1000000000";
+
+const Setting kSettings[] = {
+    {"currency", "1 to 8 printable ASCII bytes, no blank",
+     [](std::string_view v, Tariff& t) { return Currency(v) && (t.Currency = v, true); }},
+    {"call-price", kAmount, [](std::string_view v, Tariff& t) { return Store(Amount(v), t.CallPrice); }},
+    {"unit-seconds", "1 to 86400",
+     [](std::string_view v, Tariff& t) { return Store(Integer(v, 1, 86400), t.UnitSeconds); }},
+    {"unit-price", kAmount, [](std::string_view v, Tariff& t) { return Store(Amount(v), t.UnitPrice); }},
+    {"zone", "DAYS HH:MM-HH:MM UNIT-SECONDS UNIT-PRICE",
+     [](std::string_view v, Tariff& t) {
+       std::optional<TariffZone> zone = Zone(v);
+       if (zone) t.Zones.push_back(*zone);
+       return zone.has_value();
+     }},
+    {"monthly-fee", kAmount, [](std::string_view v, Tariff& t) { return Store(Amount(v), t.MonthlyFee); }},
+    {"included-minutes", "a whole number",
+     [](std::string_view v, Tariff& t) { return Store(Integer(v, 0, kMaxInteger), t.IncludedMinutes); }},
+    {"minute-price", kAmount, [](std::string_view v, Tariff& t) { return Store(Amount(v), t.MinutePrice); }},
+    {"included-mbyte", "a whole number",
+     [](std::string_view v, Tariff& t) { return Store(Integer(v, 0, kMaxInteger), t.IncludedMByte); }},
+    {"mbyte-price", kAmount, [](std::string_view v, Tariff& t) { return Store(Amount(v), t.MBytePrice); }},
+    {"limit-minutes", "a whole number of at least 1",
+     [](std::string_view v, Tariff& t) { return Store(Integer(v, 1, kMaxInteger), t.LimitMinutes); }},
+    {"limit-mbyte", "a whole number of at least 1",
+     [](std::string_view v, Tariff& t) { return Store(Integer(v, 1, kMaxInteger), t.LimitMByte); }},
+    {"limit-cost", "at least 0.01, with up to 2 decimals",
+     [](std::string_view v, Tariff& t) {
+       std::optional<Money> limit = Amount(v, 2);
+       return limit && *limit >= kMoneyUnit / 100 && (t.LimitCost = limit, true);
+     }},
+};
+
+bool HasControlByte(std::string_view text) {
+  for (char c : text)
+    if ((static_cast<unsigned char>(c) < 0x20 && c != '\t') || c == 0x7F) return true;
+  return false;
+}
+
+}  // namespace
+
+std::optional<TariffError> ParseTariff(std::string_view text, const TerminalQuoter& quoter, Tariff& tariff) {
+  tariff = Tariff{};
+  bool seen[std::size(kSettings)] = {};
+  std::int64_t number = 0;
+  while (!text.empty()) {
+    ++number;
+    std::size_t lf = text.find('\n');
+    std::string_view line = text.substr(0, lf);
+    text = lf == std::string_view::npos ? std::string_view{} : text.substr(lf + 1);
+    if (lf != std::string_view::npos && !line.empty() && line.back() == '\r') line.remove_suffix(1);
+    line = Trimmed(line.substr(0, line.find('#')));
+    if (line.empty()) continue;
+    std::size_t equals = line.find('=');
+    if (equals == std::string_view::npos)
+      return TariffError{number, "expected NAME = VALUE, not '" + quoter.Quoted(line) + "'"};
+    std::string_view name = Trimmed(line.substr(0, equals));
+    std::string_view value = Trimmed(line.substr(equals + 1));
+    std::size_t which = 0;
+    while (which < std::size(kSettings) && kSettings[which].Name != name) ++which;
+    if (which == std::size(kSettings)) return TariffError{number, "unknown setting '" + quoter.Quoted(name) + "'"};
+    const Setting& setting = kSettings[which];
+    if (seen[which] && name != "zone") return TariffError{number, "repeated setting '" + std::string(name) + "'"};
+    seen[which] = true;
+    if (value.empty()) return TariffError{number, "no value for " + std::string(name)};
+    if (HasControlByte(value) || !setting.Take(value, tariff))
+      return TariffError{number, "invalid value '" + quoter.Quoted(value) + "' for " + std::string(name) + " (" +
+                                     std::string(setting.Expected) + ")"};
+  }
+  return std::nullopt;
+}
+
+namespace {
+
+// Days from 1970-01-01 to a date of the Gregorian calendar (for every year).
+std::int64_t DaysFromCivil(std::int64_t year, int month, int day) {
+  year -= month <= 2;
+  std::int64_t era = (year >= 0 ? year : year - 399) / 400;
+  std::int64_t yearOfEra = year - era * 400;
+  std::int64_t dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+  std::int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+  return era * 146097 + dayOfEra - 719468;
+}
+
+int DaysInMonth(int year, int month) { return MonthNumber{year * 12 + month - 1}.Days(); }
+
+std::optional<int> TwoDigits(std::string_view text, std::size_t at) {
+  if (at + 2 > text.size() || !AllDigits(text.substr(at, 2))) return std::nullopt;
+  return (text[at] - '0') * 10 + (text[at + 1] - '0');
+}
+
+}  // namespace
+
+std::optional<StampTime> ReadStampTime(std::string_view line) {
+  static constexpr std::string_view kMonths = "JanFebMarAprMayJunJulAugSepOctNovDec";
+  if (line.size() < kYearColumns.First - 1 + kYearColumns.Count) return std::nullopt;
+  std::string_view monthText = line.substr(kMonthColumns.First - 1, kMonthColumns.Count);
+  std::string_view yearText = line.substr(kYearColumns.First - 1, kYearColumns.Count);
+  std::string_view time = line.substr(kTimeColumns.First - 1, kTimeColumns.Count);
+  int month = 0;
+  while (month < 12 && kMonths.substr(static_cast<std::size_t>(month) * 3, 3) != monthText) ++month;
+  if (month == 12 || !AllDigits(yearText) || time[2] != ':' || time[5] != ':') return std::nullopt;
+  int year = 0;
+  for (char c : yearText) year = year * 10 + (c - '0');
+  std::optional<int> day = TwoDigits(line, kDayColumns.First - 1);
+  std::optional<int> hours = TwoDigits(time, 0), minutes = TwoDigits(time, 3), seconds = TwoDigits(time, 6);
+  if (!day || !hours || !minutes || !seconds) return std::nullopt;
+  if (*day < 1 || *day > DaysInMonth(year, month + 1) || *hours > 23 || *minutes > 59 || *seconds > 59)
+    return std::nullopt;
+  return StampTime{DaysFromCivil(year, month + 1, *day), *hours * 3600 + *minutes * 60 + *seconds};
+}
+
+int WeekdayOf(std::int64_t day) {
+  std::int64_t weekday = (day + 3) % 7;  // 1970-01-01 was a Thursday
+  return static_cast<int>(weekday < 0 ? weekday + 7 : weekday);
+}
+
+const TariffZone* ZoneOf(const Tariff& tariff, std::int64_t day, std::int64_t second) {
+  unsigned weekday = 1u << WeekdayOf(day);
+  for (const TariffZone& zone : tariff.Zones) {
+    if ((zone.Days & weekday) == 0) continue;
+    std::int64_t from = zone.From * std::int64_t{60}, to = zone.To * std::int64_t{60};
+    bool inside = from < to ? second >= from && second < to : second >= from || second < to;
+    if (inside) return &zone;
+  }
+  return nullptr;
+}
+
+Money CallCost(const Tariff& tariff, std::string_view line, std::int64_t seconds) {
+  std::int64_t unitSeconds = tariff.UnitSeconds;
+  Money unitPrice = tariff.UnitPrice;
+  if (seconds > 0 && !tariff.Zones.empty()) {
+    if (std::optional<StampTime> stamp = ReadStampTime(line)) {
+      // The start: the stamp less the seconds, on the calendar.
+      std::int64_t day = stamp->Day - seconds / 86400;
+      std::int64_t second = stamp->Second - seconds % 86400;
+      if (second < 0) second += 86400, --day;
+      if (const TariffZone* zone = ZoneOf(tariff, day, second)) {
+        unitSeconds = zone->UnitSeconds;
+        unitPrice = zone->UnitPrice;
+      }
+    }
+  }
+  std::int64_t units = seconds <= 0 ? 0 : seconds / unitSeconds + (seconds % unitSeconds != 0);
+  WideMoney cost = static_cast<WideMoney>(units) * unitPrice + tariff.CallPrice;
+  if (cost > INT64_MAX) RaiseInvalidOp();
+  return static_cast<Money>(cost);
+}
+
+}  // namespace zevranto

@@ -1,0 +1,58 @@
+#include "render/check_lines.h"
+
+#include "render/escape.h"
+
+namespace zevranto {
+
+namespace {
+
+// Whole minutes and MByte as they are; cents as 1234.56, never grouped.
+std::string FigureText(const LimitCheck& check, std::int64_t value) {
+  if (check.Measure != "cost") return std::to_string(value);
+  std::string text = value < 0 ? "-" : "";
+  std::uint64_t magnitude = value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
+  text += std::to_string(magnitude / 100);
+  text += '.';
+  text += static_cast<char>('0' + magnitude % 100 / 10);
+  text += static_cast<char>('0' + magnitude % 10);
+  return text;
+}
+
+}  // namespace
+
+void CheckRenderer::MonthChecked(const MonthCheck& check) {
+  std::string period = check.Month.Text();
+  if (json_) {
+    text_ = "{\"period\":";
+    AppendJsonString(text_, period);
+    text_ += ",\"checks\":[";
+  }
+  bool first = true;
+  for (const LimitCheck& limit : check.Checks) {
+    over_ = over_ || limit.Over || limit.EstimatedOver;
+    if (json_) {
+      text_ += first ? "{" : ",{";
+      first = false;
+      text_ += "\"measure\":\"" + std::string(limit.Measure) + "\",\"value\":" + FigureText(limit, limit.Value) +
+               ",\"limit\":" + FigureText(limit, limit.Limit) +
+               ",\"estimate\":" + (limit.Estimate ? FigureText(limit, *limit.Estimate) : "null") +
+               ",\"over\":" + (limit.Over || limit.EstimatedOver ? "true" : "false") + "}";
+      continue;
+    }
+    // "2003-05 cost: 31.20 EUR of 25.00 EUR (125%), over"
+    std::string unit = limit.Measure == "cost" && !currency_.empty() ? " " + currency_ : "";
+    text_ += period + " " + std::string(limit.Measure) + ": " + FigureText(limit, limit.Value) + unit + " of " +
+             FigureText(limit, limit.Limit) + unit + " (" + std::to_string(limit.Percent) + "%)";
+    if (limit.Over) {
+      text_ += ", over";
+    } else if (limit.Estimate) {
+      text_ += ", estimate " + FigureText(limit, *limit.Estimate) + unit + " (" +
+               std::to_string(*limit.EstimatePercent) + "%)";
+      if (limit.EstimatedOver) text_ += ", estimated over";
+    }
+    text_ += '\n';
+  }
+  if (json_) text_ += "]}\n";
+}
+
+}  // namespace zevranto
