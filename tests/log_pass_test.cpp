@@ -1,5 +1,6 @@
 // The whole log pass against the straightforward one, on random logs read with random
 // block sizes: the same table, the same failure on the same line.
+#include <cstdio>
 #include <random>
 #include <string>
 #include <vector>
@@ -82,6 +83,93 @@ TEST(LogPass, InPiecesGivesTheBytesOfOneJob) {
     unsigned jobs = 2 + random() % 15;
     std::size_t pieceSize = 1 + random() % 600;
     ASSERT_EQ(testing::RealPass(generations, settings, perConnection, blockSize, jobs, pieceSize), one)
+        << "round " << round << ", " << jobs << " jobs, pieces of " << pieceSize;
+  }
+}
+
+// Records with stamps of every kind (other days and times, days that no month has, months
+// that come back, texts that are no stamp) and TT from negative to far beyond a day.
+std::string RandomCostLog(std::mt19937& random, bool plain, std::int64_t longest) {
+  const char* months[] = {"Jan", "Feb", "Mar", "Ju", "Dec"};
+  std::string log;
+  std::size_t lines = random() % 60;
+  unsigned month = random() % 5, year = random() % 3;  // they change now and then, so that rows and years grow
+  for (std::size_t i = 0; i < lines; ++i) {
+    if (random() % 3 == 0) month = random() % 5;
+    if (random() % 8 == 0) year = random() % 3;
+    char stamp[64];
+    std::snprintf(stamp, sizeof stamp, "Xxx, %s %02u %02u:%02u:%02u %u", months[month], random() % 32, random() % 25,
+                  random() % 60, random() % 61, 2000 + year);
+    if (random() % 20 == 0) stamp[9] = ' ';
+    std::int64_t tt = random() % 8 == 0   ? -static_cast<std::int64_t>(random() % 100)
+                      : random() % 4 == 0 ? static_cast<std::int64_t>(random() % 3) * 60
+                      : random() % 3 == 0 ? static_cast<std::int64_t>(random() % static_cast<unsigned>(longest))
+                                          : static_cast<std::int64_t>(random() % 20000);
+    if (random() % 3 == 0) {
+      log += std::string(stamp) + " CN=\"net\" CONN=64000";
+    } else {
+      log += std::string(stamp) + " CN=\"net\" DISC=0 RX=" + std::to_string(random() % 3000000) +
+             " TX=" + std::to_string(random() % 1000) + " TT=" + std::to_string(tt);
+      if (random() % 50 == 0) log += " ERR=x";
+    }
+    log += plain || random() % 10 ? "\n" : "\r";
+  }
+  return log;
+}
+
+// Prices from a hundredth of a cent up to the largest amount, so that calls, rows and
+// years leave the range now and then.
+Tariff RandomTariff(std::mt19937& random, bool huge) {
+  auto amount = [&] {
+    return huge && random() % 2 ? static_cast<Money>(random() % 1000000000) * kMoneyUnit
+                                : static_cast<Money>(random() % 2000);
+  };
+  Tariff tariff;
+  tariff.CallPrice = random() % 2 ? amount() : 0;
+  tariff.UnitSeconds = huge && random() % 2 ? 1 : 1 + random() % 300;
+  tariff.UnitPrice = amount();
+  for (unsigned zones = random() % 4; zones > 0; --zones) {
+    TariffZone zone;
+    zone.Days = 1 + random() % 127;
+    zone.From = static_cast<int>(random() % 1440);
+    do zone.To = static_cast<int>(random() % 1441);
+    while (zone.To == zone.From);
+    zone.UnitSeconds = 1 + random() % 86400;
+    zone.UnitPrice = amount();
+    tariff.Zones.push_back(zone);
+  }
+  if (random() % 2) tariff.MonthlyFee = amount();
+  if (random() % 2) tariff.IncludedMinutes = random() % 200, tariff.MinutePrice = amount();
+  if (random() % 2) tariff.IncludedMByte = random() % 5, tariff.MBytePrice = amount();
+  if (huge && random() % 3 == 0) tariff.MinutePrice = 1000000000 * kMoneyUnit / (1 + random() % 8);  // years beyond
+  return tariff;
+}
+
+// With a tariff, each row's cost and each Sum's, and the failures of a call, a row or a
+// year beyond the range, at one job and in pieces at many.
+TEST(LogPass, CostsAgreeWithTheStraightforwardPassAtEveryJobCount) {
+  std::mt19937 random(1003);
+  for (int round = 0; round < 800; ++round) {
+    bool huge = random() % 3 == 0;
+    Tariff tariff = RandomTariff(random, huge);
+    const std::int64_t longests[] = {400000, 40000000, 4000000000};  // the middle one makes rows of about 2^60
+    std::int64_t longest = huge ? longests[random() % 3] : longests[0];
+    std::vector<std::string> generations(1 + random() % 3);
+    bool plain = random() % 2 == 0;
+    for (std::string& generation : generations) {
+      generation = RandomCostLog(random, plain, longest);
+      if (random() % 3 == 0) generation += RandomCostLog(random, plain, longest);
+    }
+    PassSettings settings;
+    settings.Costs = &tariff;
+    if (random() % 5 == 0) settings.From = MonthNumber{2001 * 12};
+    bool perConnection = random() % 4 == 0;
+    std::size_t blockSize = random() % 2 ? 1 + random() % 200 : std::size_t{1} << (random() % 17);
+    std::string expected = testing::StraightforwardPass(generations, settings, perConnection);
+    ASSERT_EQ(testing::RealPass(generations, settings, perConnection, blockSize), expected) << "round " << round;
+    unsigned jobs = 2 + random() % 15;
+    std::size_t pieceSize = 1 + random() % 600;
+    ASSERT_EQ(testing::RealPass(generations, settings, perConnection, blockSize, jobs, pieceSize), expected)
         << "round " << round << ", " << jobs << " jobs, pieces of " << pieceSize;
   }
 }

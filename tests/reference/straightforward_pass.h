@@ -17,6 +17,7 @@
 #include "months/month_runs.h"
 #include "pass/log_pass.h"
 #include "pass/pieces.h"
+#include "plain_costs.h"
 #include "records/connection_name.h"
 #include "records/record_fields.h"
 #include "render/table.h"
@@ -55,6 +56,7 @@ inline TrafficTotals PlainSum(const TrafficTotals& a, const TrafficTotals& b) {
   TrafficTotals sum;
   for (const CounterField& field : kCounterFields)
     if (__builtin_add_overflow(a.*field.Member, b.*field.Member, &(sum.*field.Member))) RaiseInvalidOp();
+  if (__builtin_add_overflow(a.Cost, b.Cost, &sum.Cost)) RaiseInvalidOp();
   return sum;
 }
 
@@ -62,7 +64,11 @@ inline TrafficTotals PlainSum(const TrafficTotals& a, const TrafficTotals& b) {
 // month and year, the sums of the open month and year; a list of names.
 struct PlainTotals {
   std::string Month, Year;  // of the last record; an empty month: nothing is open
-  TrafficTotals MonthSums, YearSums;
+  TrafficTotals MonthSums, YearSums;  // without costs: a month's are in MonthCalls
+  WideMoney MonthCalls = 0;
+  std::int64_t MonthRecords = 0;
+  Money YearCost = 0;  // of the month rows told
+  const Tariff* Costs = nullptr;
   struct Named {
     std::string Name, Key;
     TrafficTotals Sums;
@@ -74,18 +80,24 @@ struct PlainTotals {
 inline void TellMonth(PlainTotals& t, Renderer& renderer) {
   PeriodRow row;
   static_cast<RowFigures&>(row) = FiguresOf(t.MonthSums);
+  if (t.Costs) row.Totals.Cost = PlainMonthCost(*t.Costs, t.MonthCalls, t.MonthSums, t.MonthRecords);
   row.Month = t.Month;
   row.Year = t.Year;
   renderer.MonthEnded(row);
+  if (__builtin_add_overflow(t.YearCost, row.Totals.Cost, &t.YearCost)) RaiseInvalidOp();
   t.MonthSums = {};
+  t.MonthCalls = 0;
+  t.MonthRecords = 0;
 }
 
 inline void TellYear(PlainTotals& t, Renderer& renderer) {
   PeriodRow row;
   static_cast<RowFigures&>(row) = FiguresOf(t.YearSums);
+  row.Totals.Cost = t.YearCost;
   row.Year = t.Year;
   renderer.YearEnded(row);
   t.YearSums = {};
+  t.YearCost = 0;
 }
 
 inline std::string StraightforwardPass(const std::vector<std::string>& generations, const PassSettings& settings,
@@ -95,10 +107,12 @@ inline std::string StraightforwardPass(const std::vector<std::string>& generatio
   TableRenderer table(output.Out(), grouping);
   ReportShape shape;
   shape.PerConnection = perConnection;
+  shape.Costs = settings.Costs != nullptr;
   table.Begin(shape);
   table.RowsBegin();
   RunStatistics statistics;
   PlainTotals t;
+  t.Costs = settings.Costs;
   try {
     for (const std::string& bytes : generations) {
       std::int64_t number = 0;
@@ -121,6 +135,7 @@ inline std::string StraightforwardPass(const std::vector<std::string>& generatio
           TrafficTotals counters;
           for (const CounterField& field : kCounterFields)
             counters.*field.Member = FieldNumber(line, field.Key, settings.DecimalChar);
+          if (settings.Costs) counters.Cost = PlainCallCost(*settings.Costs, line, counters.Seconds);
           if (perConnection) {
             std::string name(FieldText(line, kConnectionKey, true));
             TrafficTotals all = PlainSum(t.All, counters);
@@ -131,9 +146,13 @@ inline std::string StraightforwardPass(const std::vector<std::string>& generatio
             t.Connections[i].Sums = sums;
             t.All = all;
           } else {
+            WideMoney cost = counters.Cost;
+            counters.Cost = 0;
             TrafficTotals monthSums = PlainSum(t.MonthSums, counters);
             t.YearSums = PlainSum(t.YearSums, counters);
             t.MonthSums = monthSums;
+            t.MonthCalls += cost;
+            ++t.MonthRecords;
             t.Month = period.Month;
             t.Year = period.Year;
           }
@@ -176,7 +195,8 @@ inline std::string RealPass(const std::vector<std::string>& generations, const P
   TableRenderer table(output.Out(), grouping);
   ReportShape shape;
   shape.PerConnection = perConnection;
-  MonthRuns months;
+  shape.Costs = settings.Costs != nullptr;
+  MonthRuns months(settings.Costs);
   ConnectionTotals connections;
   Summary& view = perConnection ? static_cast<Summary&>(connections) : months;
   LogPass pass;
