@@ -422,5 +422,121 @@ std::vector<Case> SeparatorsFollowTheLocale() {
 INSTANTIATE_TEST_SUITE_P(SeparatorsFollowTheLocale, EndToEnd, ::testing::ValuesIn(SeparatorsFollowTheLocale()),
                          CaseName);
 
+// The table's head and rules with the Cost column.
+std::string CostHead(std::string_view heading = "        Cost") {
+  return CrLf({" Month          Rx             Tx            Total       MByte   Time   Errors " + std::string(heading),
+               "======== =============== ============== =============== ======= ======= ====== ============"});
+}
+constexpr std::string_view kCostSingle =
+    "-------- --------------- -------------- --------------- ------- ------- ------ ------------";
+constexpr std::string_view kCostDouble =
+    "======== =============== ============== =============== ======= ======= ====== ============";
+
+// 0.10 a call, 0.02 a minute, 0.05 per 10 minutes at weekends; 5.00 a month with 10
+// minutes and 1 MByte included, then 0.01 a minute and 0.50 a MByte.
+const std::string kPlan =
+    "currency = EUR\ncall-price = 0.10\nunit-seconds = 60\nunit-price = 0.02\n"
+    "zone = Sat-Sun 00:00-24:00 600 0.05\nmonthly-fee = 5\nincluded-minutes = 10\nminute-price = 0.01\n"
+    "included-mbyte = 1\nmbyte-price = 0.50\n";
+
+std::vector<Case> CostsFollowTheTariff() {
+  // Apr: 0.14 + 0.20 (a Saturday) + 5.00 + 3 minutes and 1 MByte beyond = 5.87; May: its
+  // call began on 30 April, a weekday: 0.30 + 5.00; April comes back and pays its fee again.
+  std::string log = Disc("Wed, Apr 23 12:00:00 2003", "net", "RX=1048576 TX=0 TT=120") +
+                    Disc("Sat, Apr 26 10:00:00 2003", "Uni", "RX=524288 TX=0 TT=601") +
+                    Disc("Thu, May 01 00:05:00 2003", "net", "RX=100 TX=50 TT=600") +
+                    Disc("Mon, Apr 28 09:00:00 2003", "net", "RX=0 TX=0 TT=0 ERR=1") +
+                    Disc("Fri, Jan 02 08:00:00 2004", "net", "RX=0 TX=0 TT=59");
+  std::map<std::string, std::string> files{{"isdn.cfg", kCfg}, {"isdn.log", log}, {"plan", kPlan}};
+  std::string huge = "minute-price = 1000000000\n";
+  return {
+      {"fees charges zones and a month that comes back",
+       files,
+       {"--tariff=plan"},
+       Banner() + CostHead("    Cost EUR") +
+           CrLf({"Apr 2003       1,572,864              0       1,572,864       2    0:13      0         5.87",
+                 "May 2003             100             50             150       0    0:10      0         5.30",
+                 "Apr 2003               0              0               0       0    0:00      1         5.10",
+                 kCostSingle,
+                 "Sum 2003       1,572,964             50       1,573,014       2    0:23      1        16.27",
+                 kCostDouble,
+                 "Jan 2004               0              0               0       0    0:01      0         5.12",
+                 kCostSingle,
+                 "Sum 2004               0              0               0       0    0:01      0         5.12",
+                 kCostDouble}) +
+           Statistics("5", "5")},
+      {"per connection only the calls",
+       files,
+       {"--per-connection", "--tariff", "plan"},
+       Banner() +
+           CrLf({"Connection        Rx             Tx            Total       MByte   Time   Errors     Cost EUR",
+                 "========== =============== ============== =============== ======= ======= ====== ============",
+                 "\"net\"            1,048,676             50       1,048,726       1    0:13      1         0.66",
+                 "\"Uni\"              524,288              0         524,288       1    0:11      0         0.20",
+                 "---------- --------------- -------------- --------------- ------- ------- ------ ------------",
+                 "Total            1,572,964             50       1,573,014       2    0:23      1         0.86",
+                 "========== =============== ============== =============== ======= ======= ====== ============"}) +
+           Statistics("5", "5")},
+      {"an empty report costs nothing",
+       {{"isdn.cfg", kCfg}, {"isdn.log", ""}, {"plan", kPlan}},
+       {"--tariff=plan"},
+       Banner() + CostHead("    Cost EUR") +
+           CrLf({"                0              0               0       0    0:00      0         0.00", kCostSingle,
+                 "Sum                0              0               0       0    0:00      0         0.00",
+                 kCostDouble}) +
+           Statistics("0", "0")},
+      // 1234.5050 is 1.234,51; the Sum of the exact costs is a cent less than the rows shown.
+      {"German separators halves away from zero and a long heading",
+       {{"isdn.cfg", kCfg},
+        {"isdn.log", Disc("Fri, Jan 31 23:00:00 2003", "net", "RX=1 TX=1 TT=60") +
+                         Disc("Sat, Feb 01 23:00:00 2003", "net", "RX=1 TX=1 TT=60")},
+        {"plan", "monthly-fee = 1234.5\nunit-price = 0.005\ncurrency = ABCDEFGH\n"}},
+       {"--tariff=plan"},
+       Banner() + CostHead("Cost ABCDEFGH") +
+           CrLf({"Jan 2003               1              1               2       0    0:01      0     1.234,51",
+                 "Feb 2003               1              1               2       0    0:01      0     1.234,51",
+                 kCostSingle,
+                 "Sum 2003               2              2               4       0    0:02      0     2.469,01",
+                 kCostDouble}) +
+           Statistics("2", "2"),
+       0,
+       {{"LOCPATH", "@locales"}, {"LC_ALL", "de_DE.UTF-8"}}},
+      {"a row beyond the range prints nothing of itself",
+       {{"isdn.cfg", kCfg},
+        {"isdn.log", Disc("Wed, Jan 01 10:00:00 2003", "net", "TT=60000000000000")},
+        {"plan", huge}},
+       {"--tariff=plan"},
+       Banner() + CostHead() +
+           "Exception EInvalidOp in module zevranto at ADDRESS.\r\nInvalid floating point operation.",
+       1},
+      // Each month is 500,000 minutes at 1000000000 a minute: the second takes its year beyond.
+      {"the row that takes its year beyond the range stands",
+       {{"isdn.cfg", kCfg},
+        {"isdn.log", Disc("Wed, Jan 01 10:00:00 2003", "net", "TT=30000000") +
+                         Disc("Sat, Feb 01 10:00:00 2003", "net", "TT=30000000") +
+                         Disc("Sat, Mar 01 10:00:00 2003", "net", "TT=1")},
+        {"plan", huge}},
+       {"--tariff=plan"},
+       Banner() + CostHead() +
+           CrLf({"Jan 2003               0              0               0       0 8333:20      0 "
+                 "500,000,000,000,000.00",
+                 "Feb 2003               0              0               0       0 8333:20      0 "
+                 "500,000,000,000,000.00"}) +
+           "Exception EInvalidOp in module zevranto at ADDRESS.\r\nInvalid floating point operation.",
+       1},
+      {"a call beyond the range fails at its record",
+       {{"isdn.cfg", kCfg},
+        {"isdn.log",
+         Disc("Wed, Jan 01 10:00:00 2003", "net", "TT=10") + Disc("Wed, Jan 01 10:00:00 2003", "net", "TT=1000000")},
+        {"plan", "unit-seconds = 1\nunit-price = 1000000000\n"}},
+       {"--tariff=plan"},
+       Banner() + CostHead() +
+           "Exception EInvalidOp in module zevranto at ADDRESS.\r\nFile: isdn.log Line#: 2\r\n"
+           "Invalid floating point operation.",
+       1},
+  };
+}
+INSTANTIATE_TEST_SUITE_P(CostsFollowTheTariff, EndToEnd, ::testing::ValuesIn(CostsFollowTheTariff()), CaseName);
+
 }  // namespace
 }  // namespace zevranto
