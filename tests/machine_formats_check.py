@@ -48,10 +48,12 @@ def run(zevranto, directory, args):
 
 
 def table_rows(output):
-    """(label, rx, tx, total, mbyte, minutes, errors) of every row, and the statistics."""
+    """(label, rx, tx, total, mbyte, minutes, errors) of every row, with the cost ("12.34") where
+    the table has a Cost column, and the statistics."""
     lines = output.decode("latin-1").split("\r\n")
     rule = next(line for line in lines if line.startswith("="))
     width = rule.index(" ")  # the label column, as wide as the first group of the rule
+    costs = " Cost" in lines[5]
     rows = []
     for line in lines[7:]:
         if not line or line[0] in "=-":
@@ -62,15 +64,20 @@ def table_rows(output):
             return rows, (int(read.replace(",", "")), int(processed.replace(",", "")))
         label = line[:width].rstrip()
         fields = line[width:].split()
+        cost = [fields.pop().replace(",", "")] if costs else []
         hours, minutes = fields[-2].split(":")
         numbers = [int(f.replace(",", "")) for f in fields[-6:-2]]
-        rows.append((label, *numbers, int(hours) * 60 + int(minutes), int(fields[-1].replace(",", ""))))
+        rows.append((label, *numbers, int(hours) * 60 + int(minutes), int(fields[-1].replace(",", "")), *cost))
     raise SystemExit("no statistics line in the table")
 
 
 def numbers(row):
-    return (int(row["rx"]), int(row["tx"]), int(row["total"]), int(row["mbyte"]), int(row["minutes"]),
-            int(row["errors"]))
+    figures = (int(row["rx"]), int(row["tx"]), int(row["total"]), int(row["mbyte"]), int(row["minutes"]),
+               int(row["errors"]))
+    if "cost" not in row:
+        return figures
+    cost = row["cost"]
+    return figures + (cost if isinstance(cost, str) else "%.2f" % cost,)
 
 
 def check(condition, message):
@@ -85,6 +92,11 @@ def compare(zevranto, directory, args):
 
     document = run(zevranto, directory, args + ["--format=csv"]).decode("utf-8")
     check("\r" not in document, "CSV lines end with LF")
+    header = document.split("\n")[0].split(",")
+    costs = any(a.startswith("--tariff") for a in args)
+    check(("cost" in header) == costs, "a cost column in CSV exactly with a tariff: %s" % header)
+    if costs:
+        check(header[-1 if per_connection else -2] == "cost", "cost is last, or before period: %s" % header)
     records = list(csv.DictReader(io.StringIO(document, newline="")))
     got = []
     for r in records:
@@ -96,7 +108,12 @@ def compare(zevranto, directory, args):
     expected_text = [(label.encode("latin-1").decode("latin-1"), *rest) for label, *rest in expected]
     check(got == expected_text, "CSV of %s:\n%s\nagainst the table:\n%s" % (args, got, expected_text))
 
-    data = json.loads(run(zevranto, directory, args + ["--format=json"]))
+    raw = run(zevranto, directory, args + ["--format=json"]).decode("utf-8")
+    if costs:
+        # Every cost a number with two decimals, right after the errors.
+        found = re.findall(r'"errors":-?\d+,"cost":(\d+\.\d\d)[,}]', raw)
+        check(len(found) == raw.count('"cost":') == len(expected), "JSON costs of %s: %d" % (args, len(found)))
+    data = json.loads(raw)
     check((data["lines_read"], data["lines_processed"]) == statistics, "JSON statistics of %s" % args)
     if per_connection:
         got = [('"%s"' % c["name"] if c["name"] is not None else "(none)", *numbers(c)) for c in data["connections"]]
@@ -173,6 +190,11 @@ def main(zevranto):
         for args in ([], ["--from=2002-03", "--to=2003-06"], ["--to=2002-12"], ["uni hamburg"],
                      ["--per-connection"], ["--per-connection", "--from=2002-01", "--to=2002-12"],
                      ["--per-connection", "t-online"]):
+            compare(zevranto, directory, args)
+        with open(os.path.join(directory, "plan"), "w") as plan:
+            plan.write("currency = EUR\ncall-price = 0.0995\nunit-price = 0.0149\nmonthly-fee = 4.9999\n"
+                       "zone = Mon-Fri 08:00-18:00 90 0.0601\nincluded-mbyte = 3\nmbyte-price = 0.125\n")
+        for args in (["--tariff=plan"], ["--tariff=plan", "--from=2002-03"], ["--tariff=plan", "--per-connection"]):
             compare(zevranto, directory, args)
         for args in ([], ["uni hamburg"], ["--per-connection"], ["--from=2030-01"]):
             check_svg(zevranto, directory, args)
