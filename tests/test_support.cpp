@@ -133,6 +133,7 @@ int SpawnZevranto(const std::string& dir, const std::vector<std::string>& args,
             "--inh-caps=-dac_override,-dac_read_search", "--"};
   if (!options.Ulimit.empty())
     argv.insert(argv.end(), {"/bin/sh", "-c", "ulimit " + options.Ulimit + " && exec \"$@\"", "sh"});
+  argv.insert(argv.end(), options.Under.begin(), options.Under.end());
   for (std::string& word : Wrapper()) argv.push_back(std::move(word));
   argv.push_back(options.Executable.empty() ? std::string(ZEVRANTO_EXE) : options.Executable);
   argv.insert(argv.end(), args.begin(), args.end());

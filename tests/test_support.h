@@ -53,6 +53,7 @@ struct SpawnOptions {
   int StderrFd = -1;  // where standard error goes; -1: the test's own
   std::string Ulimit = {};  // options of the shell's ulimit for the run, as "-f 1"; empty: none
   std::string Executable = {};  // the program to run; empty: the built zevranto
+  std::vector<std::string> Under = {};  // a command the run goes through first, as faketime and its time
 };
 
 // Starts the built zevranto in dir with stdoutFd as its standard output; the environment
