@@ -128,6 +128,84 @@ std::vector<Case> UsageErrors() {
 }
 INSTANTIATE_TEST_SUITE_P(UsageErrors, CommandLine, ::testing::ValuesIn(UsageErrors()), CaseName);
 
+// The combinations of --check, then the tariff file, then its limits, once every option is read.
+std::vector<Case> TariffErrors() {
+  std::map<std::string, std::string> files = kFiles;
+  files["plan"] = "limit-cost = 5\n";
+  files["dir/plan"] = "# a plan\nunit-price = 0.01\nunit-price = 0.02\n";
+  files["bad"] = "monthly-fee = 1.5.0\n";
+  files["escape"] = "\x1b[2J = 1\n";
+  return {
+      {"check without a tariff", {"--check"}, "", Usage("--check needs --tariff"), 2},
+      {"check per connection",
+       {"--check", "--per-connection", "--tariff=plan"},
+       "",
+       Usage("--check cannot be used with --per-connection"),
+       2},
+      {"check with a range",
+       {"--tariff=plan", "--from=2003-01", "--check"},
+       "",
+       Usage("--check cannot be used with --from"),
+       2,
+       files},
+      {"check to a month",
+       {"--tariff=plan", "--to=2003-01", "--check"},
+       "",
+       Usage("--check cannot be used with --to"),
+       2,
+       files},
+      {"check as CSV",
+       {"--tariff=plan", "--check", "--format=csv"},
+       "",
+       Usage("--check cannot be used with --format=csv"),
+       2,
+       files},
+      {"check as SVG",
+       {"--tariff=plan", "--format=svg", "--check"},
+       "",
+       Usage("--check cannot be used with --format=svg"),
+       2,
+       files},
+      {"a checked month that does not exist",
+       {"--tariff=plan", "--check=2003-13"},
+       "",
+       Usage("invalid month '2003-13' for --check (YYYY-MM)"),
+       2,
+       files},
+      {"an ambiguous t", {"--t=plan"}, "", Usage("option '--t' is ambiguous: --to, --tariff"), 2},
+      {"a tariff without its file", {"--tariff"}, "", Usage("option '--tariff' needs a value"), 2},
+      {"a tariff file that is missing", {"--tariff=none"}, "", "zevranto: none: No such file or directory\n", 2},
+      {"a tariff file that is a directory", {"--tariff=."}, "", "zevranto: .: Is a directory\n", 2},
+      {"a bad line names the file and the line",
+       {"--tariff=bad"},
+       "",
+       "zevranto: bad:1: invalid value '1.5.0' for monthly-fee (digits with up to 4 decimals, at most 1000000000)\n",
+       2,
+       files},
+      {"the tariff file is taken in the directory entered",
+       {"-C", "@dir", "-C", "dir", "--tariff=plan"},
+       "",
+       "zevranto: plan:3: repeated setting 'unit-price'\n",
+       2,
+       files},
+      {"a tariff's text is quoted",
+       {"--tariff=escape"},
+       "",
+       "zevranto: escape:1: unknown setting '\\e[2J'\n",
+       2,
+       files},
+      {"the file before its limits",
+       {"--tariff=bad", "--check"},
+       "",
+       "zevranto: bad:1: invalid value '1.5.0' for monthly-fee (digits with up to 4 decimals, at most 1000000000)\n",
+       2,
+       files},
+      {"help read first wins", {"--check", "--help"}, "@help", "", 0},
+      {"help wins over a bad tariff file", {"--tariff=bad", "-h"}, "@help", "", 0, files},
+  };
+}
+INSTANTIATE_TEST_SUITE_P(TariffErrors, CommandLine, ::testing::ValuesIn(TariffErrors()), CaseName);
+
 // --help and --version act where they are read: what follows is not looked at, and the
 // checks that need every option are not made.
 std::vector<Case> HelpInOrder() {
