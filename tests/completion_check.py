@@ -27,6 +27,11 @@ CASES = [
     ("zevranto --jo", ["--jobs="]),
     ("zevranto --jobs=", []),
     ("zevranto --directory=%(dir)s/su", ["%(dir)s/sub"]),
+    ("zevranto --ta", ["--tariff="]),
+    ("zevranto --tariff=%(dir)s/pl", ["%(dir)s/plan.conf"]),
+    ("zevranto --tariff %(dir)s/pl", ["%(dir)s/plan.conf"]),
+    ("zevranto --ch", ["--check"]),
+    ("zevranto --check=", []),
     ("zevranto -C %(dir)s/su", ["%(dir)s/sub"]),
 ]
 
@@ -72,6 +77,7 @@ def main(completion):
         return 1
     with tempfile.TemporaryDirectory() as directory:
         os.mkdir(os.path.join(directory, "sub"))
+        open(os.path.join(directory, "plan.conf"), "w").close()
         lines = [line % {"dir": directory} for line, _ in CASES]
         got = offers(os.path.abspath(completion), lines, directory)
         failed = 0
