@@ -1,5 +1,6 @@
 // The whole log pass against the straightforward one, on random logs read with random
 // block sizes: the same table, the same failure on the same line.
+#include <algorithm>
 #include <cstdio>
 #include <random>
 #include <string>
@@ -98,8 +99,9 @@ std::string RandomCostLog(std::mt19937& random, bool plain, std::int64_t longest
     if (random() % 3 == 0) month = random() % 5;
     if (random() % 8 == 0) year = random() % 3;
     char stamp[64];
-    std::snprintf(stamp, sizeof stamp, "Xxx, %s %02u %02u:%02u:%02u %u", months[month], random() % 32, random() % 25,
-                  random() % 60, random() % 61, 2000 + year);
+    std::snprintf(stamp, sizeof stamp, "Xxx, %s %02u %02u:%02u:%02u %u", months[month],
+                  static_cast<unsigned>(random() % 32), static_cast<unsigned>(random() % 25),
+                  static_cast<unsigned>(random() % 60), static_cast<unsigned>(random() % 61), 2000 + year);
     if (random() % 20 == 0) stamp[9] = ' ';
     std::int64_t tt = random() % 8 == 0   ? -static_cast<std::int64_t>(random() % 100)
                       : random() % 4 == 0 ? static_cast<std::int64_t>(random() % 3) * 60
@@ -172,6 +174,23 @@ TEST(LogPass, CostsAgreeWithTheStraightforwardPassAtEveryJobCount) {
     ASSERT_EQ(testing::RealPass(generations, settings, perConnection, blockSize, jobs, pieceSize), expected)
         << "round " << round << ", " << jobs << " jobs, pieces of " << pieceSize;
   }
+}
+
+// Rows of one year that each cost 2 * 10^17: the 47th takes the year beyond the range,
+// wherever the pieces cut the log and however many rows a piece holds.
+TEST(LogPass, AYearBeyondTheRangeStopsAtItsRowInEveryCut) {
+  std::string log;
+  for (int i = 0; i < 60; ++i)
+    log += std::string(i % 2 ? "Sat, Feb 01" : "Wed, Jan 01") + " 10:00:00 2003 DISC=0 RX=1 TT=1200000\n";
+  Tariff tariff;
+  tariff.MinutePrice = 1000000000 * kMoneyUnit;
+  PassSettings settings;
+  settings.Costs = &tariff;
+  std::string expected = testing::StraightforwardPass({log}, settings, false);
+  ASSERT_EQ(std::count(expected.begin(), expected.end(), '\n'), 7 + 47);  // the banner, the head, the rows
+  ASSERT_NE(expected.find("Invalid floating point operation at line 0"), std::string::npos);
+  for (std::size_t pieceSize = 40; pieceSize < 3000; pieceSize += 37)
+    ASSERT_EQ(testing::RealPass({log}, settings, false, 65536, 4, pieceSize), expected) << "pieces of " << pieceSize;
 }
 
 }  // namespace

@@ -163,7 +163,9 @@ TEST_P(StampTimes, AreValidOnlyWhereTheCalendarHasThem) {
   std::optional<std::time_t> oracle = testing::PlainStamp(line);
   EXPECT_EQ(stamp.has_value(), c.valid);
   EXPECT_EQ(oracle.has_value(), c.valid);
-  if (stamp && oracle) EXPECT_EQ(stamp->Day * 86400 + stamp->Second, *oracle);
+  if (stamp && oracle) {
+    EXPECT_EQ(stamp->Day * 86400 + stamp->Second, *oracle);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Stamps, StampTimes,

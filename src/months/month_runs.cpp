@@ -1,5 +1,6 @@
 #include "months/month_runs.h"
 
+#include "base/failure.h"
 #include "months/sums.h"
 
 namespace zevranto {
@@ -18,16 +19,36 @@ Money MonthRuns::RowCost(const MonthRun& run) const {
   return tariff_ ? MonthRowCost(*tariff_, run.Calls, run.Sums, run.Records) : 0;
 }
 
-void MonthRuns::Tell(const MonthRun& run, bool sumFollows, Renderer& renderer, std::string_view ahead) {
+void MonthRuns::TellUntilBeyond(const MonthRun& block, Renderer& renderer, const Ahead& ahead) {
+  std::string_view text = ahead.Text;
+  std::size_t from = block.RowFrom;
+  for (std::size_t i = block.EndsFrom; i < block.EndsTo; ++i) {
+    const RowEnd& row = ahead.RowEnds[i];
+    renderer.RowsAhead(text.substr(from, row.To - from));
+    yearCost_ = CheckedCost(yearCost_, row.Cost);
+    from = row.To;
+  }
+  RaiseInvalidOp();  // the block's sum was beyond the range, so one of its rows was
+}
+
+void MonthRuns::Tell(const MonthRun& run, bool sumFollows, Renderer& renderer, const Ahead& ahead) {
+  std::string_view text = ahead.Text;
   if (run.Block) {
-    renderer.RowsAhead(ahead.substr(run.RowFrom, run.RowTo - run.RowFrom));
-    yearCost_ = run.Cost;
+    if (!run.FirstYear) {
+      renderer.RowsAhead(text.substr(run.RowFrom, run.RowTo - run.RowFrom));
+      yearCost_ = run.Cost;
+    } else if (Money after; !__builtin_add_overflow(yearCost_, run.Cost, &after)) {
+      renderer.RowsAhead(text.substr(run.RowFrom, run.RowTo - run.RowFrom));
+      yearCost_ = after;
+    } else {
+      TellUntilBeyond(run, renderer, ahead);
+    }
     return;
   }
   char month[4], year[4];
   Money cost = run.Cost;
   if (run.RowTo > run.RowFrom) {
-    renderer.RowsAhead(ahead.substr(run.RowFrom, run.RowTo - run.RowFrom));
+    renderer.RowsAhead(text.substr(run.RowFrom, run.RowTo - run.RowFrom));
   } else {
     PeriodRow row = RowOf(UnpackedText(run.Last.Month, month), UnpackedText(run.Last.Year, year), run.Sums);
     row.Totals.Cost = cost = RowCost(run);
@@ -36,7 +57,7 @@ void MonthRuns::Tell(const MonthRun& run, bool sumFollows, Renderer& renderer, s
   yearCost_ = CheckedCost(yearCost_, cost);  // the row that takes it out of range stands
   if (!sumFollows) return;
   if (run.SumTo > run.SumFrom) {
-    renderer.RowsAhead(ahead.substr(run.SumFrom, run.SumTo - run.SumFrom));
+    renderer.RowsAhead(text.substr(run.SumFrom, run.SumTo - run.SumFrom));
   } else {
     PeriodRow row = RowOf({}, UnpackedText(run.Last.Year, year), run.YearSums);
     row.Totals.Cost = yearCost_;
@@ -75,23 +96,18 @@ void MonthRuns::RowsAhead(Renderer& rows, Output& out, std::string& text) {
     yearBegunHere = yearBegunHere || run.YearEndsAfter;
   }
   // The runs between are blocks of text, but for the one whose Sum row the merge tells (the
-  // end of the first year, whose sums take those of the stretch before) and, with a tariff,
-  // the rows of that first year, whose costs the merge adds to the year's one by one.
+  // end of the first year, whose sums take those of the stretch before). A block of the
+  // first year keeps its rows' ends and costs, for the rare year whose cost leaves the range
+  // inside it (the sum of its costs is beyond, or a cost is the thread's failure: a cost is
+  // never below 0, so one pass fails there too).
+  ahead_.RowEnds.clear();
   if (runs_.size() > 2) {
     std::vector<MonthRun> kept;
     kept.push_back(runs_.front());
-    std::size_t from = 0, to = 0;
-    Money yearCost = 0;  // after the block's last row
+    MonthRun block;
     bool open = false;
     auto endBlock = [&] {
-      if (open && to > from) {
-        MonthRun block;
-        block.Block = true;
-        block.RowFrom = from;
-        block.RowTo = to;
-        block.Cost = yearCost;
-        kept.push_back(block);
-      }
+      if (open && block.RowTo > block.RowFrom) kept.push_back(block);
       open = false;
     };
     bool yearBegun = runs_.front().YearEndsAfter;
@@ -99,21 +115,33 @@ void MonthRuns::RowsAhead(Renderer& rows, Output& out, std::string& text) {
       const MonthRun& run = runs_[i];
       bool firstYear = !yearBegun;
       yearBegun = yearBegun || run.YearEndsAfter;
-      if ((run.YearEndsAfter && run.SumTo == run.SumFrom) || (tariff_ && firstYear)) {
+      if (run.YearEndsAfter && run.SumTo == run.SumFrom) {
         endBlock();
         kept.push_back(run);
         continue;
       }
-      if (!open) from = run.RowFrom;
+      if (!open) {
+        block = MonthRun{};
+        block.Block = true;
+        block.FirstYear = firstYear;
+        block.RowFrom = run.RowFrom;
+        block.EndsFrom = block.EndsTo = ahead_.RowEnds.size();
+      }
       open = true;
-      to = run.SumTo > run.SumFrom ? run.SumTo : run.RowTo;
-      yearCost = run.YearCost;
+      block.RowTo = run.SumTo > run.SumFrom ? run.SumTo : run.RowTo;
+      if (!firstYear) {
+        block.Cost = run.YearCost;
+      } else if (tariff_) {
+        block.Cost = CheckedCost(block.Cost, run.Cost);
+        ahead_.RowEnds.push_back({run.RowTo, run.Cost});
+        block.EndsTo = ahead_.RowEnds.size();
+      }
     }
     endBlock();
     kept.push_back(runs_.back());
     runs_ = std::move(kept);
   }
-  ahead_ = std::move(text);
+  ahead_.Text = std::move(text);
   text.clear();
 }
 
@@ -195,7 +223,7 @@ bool MonthRuns::MergesSafely(const TrafficTotals& reach) const {
 }
 
 void MonthRuns::MergeAndTell(Summary&& next, Renderer& renderer) {
-  std::string ahead = std::move(static_cast<MonthRuns&>(next).ahead_);
+  Ahead ahead = std::move(static_cast<MonthRuns&>(next).ahead_);
   Merge(std::move(static_cast<MonthRuns&>(next)));
   // Every run but the last is closed: told, and gone. Only the next summary's runs can have
   // rows put together ahead, and the last of them has none.

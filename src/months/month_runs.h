@@ -26,9 +26,13 @@ struct MonthRun {
   std::size_t RowFrom = 0, RowTo = 0, SumFrom = 0, SumTo = 0;
   // No run of its own: the rows of runs put together ahead, RowFrom to RowTo, told at once.
   bool Block = false;
+  // A block of rows of its summary's first year, whose costs go on its year's; their ends
+  // and costs are RowEnds[EndsFrom, EndsTo) of the rows put together ahead.
+  bool FirstYear = false;
+  std::size_t EndsFrom = 0, EndsTo = 0;
   CallCosts Calls = 0;
-  // Where its row was put together ahead, the row's cost; for a block, its year's cost
-  // after it (a block's rows lie in years that begin in its summary).
+  // Where its row was put together ahead, the row's cost; for a block of the first year,
+  // the sum of its rows' costs; for a later block, its year's cost after it.
   Money Cost = 0;
   Money YearCost = 0;  // where put together ahead: its year's cost up to its end, in its summary
 };
@@ -55,7 +59,19 @@ class MonthRuns final : public Summary {
  private:
   // The run's row, and its Sum row when one follows; EInvalidOp for a Total or a cost
   // beyond the range, before the renderer hears of the row, or for the year's cost, after.
-  void Tell(const MonthRun& run, bool sumFollows, Renderer& renderer, std::string_view ahead = {});
+  struct RowEnd {
+    std::size_t To;  // in the text
+    Money Cost;
+  };
+  // The rows put together ahead of their turn, and the ends of those in first-year blocks.
+  struct Ahead {
+    std::string Text;
+    std::vector<RowEnd> RowEnds;
+  };
+  void Tell(const MonthRun& run, bool sumFollows, Renderer& renderer, const Ahead& ahead = {});
+  // A first-year block whose costs take its year beyond the range: its rows up to the one
+  // that does, then the failure.
+  void TellUntilBeyond(const MonthRun& block, Renderer& renderer, const Ahead& ahead);
   Money RowCost(const MonthRun& run) const;
 
   const Tariff* tariff_;
@@ -63,7 +79,7 @@ class MonthRuns final : public Summary {
   std::vector<MonthRun> runs_;
   bool open_ = false;  // the last run takes the next record
   TrafficTotals year_;  // of the year of the last run, from where it begins in the summary
-  std::string ahead_;  // the rows put together ahead of their turn
+  Ahead ahead_;
 };
 
 }  // namespace zevranto
