@@ -15,9 +15,7 @@ namespace {
 
 const std::string kCfg = "LogFile: isdn.log\r\n";
 
-std::string Disc(std::string_view stamp, std::string_view name, std::string_view counters) {
-  return std::string(stamp) + " CN=\"" + std::string(name) + "\" DISC=0 " + std::string(counters) + "\r\n";
-}
+using testing::Disc;
 
 // May 2003: 210 minutes, 20 MByte; calls of 1.55, 1.55 and 0.209 (Other's) and the fee of
 // 9.95 cost 13.259. A bad field in April is never read for May.

@@ -12,9 +12,7 @@ namespace {
 
 const std::string kCfg = "LogFile: isdn.log\r\n";
 
-std::string Disc(std::string_view stamp, std::string_view name, std::string_view counters) {
-  return std::string(stamp) + " CN=\"" + std::string(name) + "\" DISC=0 " + std::string(counters) + "\r\n";
-}
+using testing::Disc;
 
 const std::string kLog = Disc("Sat, Nov 30 21:00:00 2002", "Uni Hamburg", "RX=1000 TX=100 TT=60 ERR=1") +
                          Disc("Sun, Dec 01 08:00:00 2002", "T-Online", "RX=2000 TX=200 TT=120") +

@@ -83,10 +83,7 @@ const std::string kEmptyReport =
     kHead + CrLf({"                0              0               0       0    0:00      0", kSingle,
                   "Sum                0              0               0       0    0:00      0", kDouble});
 
-// A disconnect record with its time stamp in the dialer's layout.
-std::string Disc(std::string_view stamp, std::string_view name, std::string_view counters) {
-  return std::string(stamp) + " CN=\"" + std::string(name) + "\" DISC=0 " + std::string(counters) + "\r\n";
-}
+using testing::Disc;
 
 const std::string kJun2003 = Disc("Sun, Jun 29 23:59:59 2003", "net", "RX=1 TX=1 TT=1 ERR=0");
 const std::string kJun2003Report =

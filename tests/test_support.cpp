@@ -221,6 +221,10 @@ std::string Masked(std::string_view output) {
   return ReplaceBetween(text, " in module zevranto at ", ".\r\n", "ADDRESS");
 }
 
+std::string Disc(std::string_view stamp, std::string_view name, std::string_view counters) {
+  return std::string(stamp) + " CN=\"" + std::string(name) + "\" DISC=0 " + std::string(counters) + "\r\n";
+}
+
 std::string CrLf(const std::vector<std::string_view>& lines) {
   std::string text;
   for (auto line : lines) {

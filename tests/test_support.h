@@ -85,6 +85,10 @@ ProgramResult RunZevrantoOnTerminal(const std::string& dir, const std::vector<st
 // The output with the elapsed milliseconds and code addresses replaced by fixed marks.
 std::string Masked(std::string_view output);
 
+// A disconnect record of the connection name (put in double quotes) in the dialer's layout,
+// CR LF ended: "STAMP CN="NAME" DISC=0 COUNTERS".
+std::string Disc(std::string_view stamp, std::string_view name, std::string_view counters);
+
 // Lines joined with CR LF, each ended by it.
 std::string CrLf(const std::vector<std::string_view>& lines);
 
