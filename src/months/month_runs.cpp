@@ -182,9 +182,11 @@ void MonthRuns::Add(std::string_view, PeriodKey period, const TrafficTotals& rec
 void MonthRuns::Merge(MonthRuns&& next) {
   if (next.runs_.empty()) return;
   if (runs_.empty()) {
-    Money told = yearCost_;  // of rows told, which the next summary's runs follow
-    *this = std::move(next);
-    yearCost_ = told;
+    // Its runs, not its tariff (the pass's threads read this one's for Fresh) nor the cost
+    // of the rows told so far, which the next summary's runs follow.
+    runs_ = std::move(next.runs_);
+    open_ = next.open_;
+    year_ = next.year_;
     return;
   }
   MonthRun& last = runs_.back();
