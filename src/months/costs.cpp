@@ -22,18 +22,10 @@ Money MonthRowCost(const Tariff& tariff, CallCosts calls, const TrafficTotals& t
   if (records == 0) return 0;
   std::int64_t minutes = tariff.MinutePrice > 0 ? BegunMinutes(totals.Seconds) : 0;
   std::int64_t mbyte = tariff.MBytePrice > 0 ? MByteOf(TotalOf(totals)) : 0;
-  WideMoney cost = calls + tariff.MonthlyFee + PlanCharges(tariff, minutes, mbyte);
-  if (cost > INT64_MAX || cost < INT64_MIN) RaiseInvalidOp();
-  return static_cast<Money>(cost);
+  return Narrowed(calls + tariff.MonthlyFee + PlanCharges(tariff, minutes, mbyte));
 }
 
-std::int64_t Cents(Money value) {
-  constexpr Money kPerCent = kMoneyUnit / 100;
-  Money cents = value / kPerCent, rest = value % kPerCent;
-  if (rest >= kPerCent / 2) ++cents;
-  else if (rest <= -kPerCent / 2) --cents;
-  return cents;
-}
+std::int64_t Cents(Money value) { return static_cast<std::int64_t>(RoundedQuotient(value, kMoneyUnit / 100)); }
 
 Money CheckedCost(Money sum, Money value) {
   Money result = 0;

@@ -18,8 +18,8 @@ WideMoney PlanCharges(const Tariff& tariff, std::int64_t minutes, std::int64_t m
 
 // A month row: its calls, the fee and the charges of its totals; 0 for a row without any
 // counted record. The minutes and MByte are reckoned only where they are charged, so that
-// a Time beyond the range fails no row without minute-price. EInvalidOp when it leaves the signed 64-bit range (or its
-// Total does).
+// a Time beyond the range fails no row without minute-price. EInvalidOp when the cost (or
+// the row's Total) leaves the signed 64-bit range.
 Money MonthRowCost(const Tariff& tariff, CallCosts calls, const TrafficTotals& totals, std::int64_t records);
 
 // value rounded half away from zero to whole hundredths of the currency, in cents.

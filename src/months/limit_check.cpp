@@ -1,6 +1,5 @@
 #include "months/limit_check.h"
 
-#include "base/failure.h"
 #include "months/costs.h"
 #include "months/sums.h"
 
@@ -26,27 +25,15 @@ void LimitCheckTotals::Finish(Renderer& renderer, const RunStatistics& statistic
 
 namespace {
 
-// n / d rounded half away from zero; d > 0.
-WideMoney RoundedQuotient(WideMoney n, WideMoney d) {
-  WideMoney q = n / d, r = n % d;
-  if (2 * (r < 0 ? -r : r) >= d) q += n < 0 ? -1 : 1;
-  return q;
-}
-
-std::int64_t InRange(WideMoney value) {
-  if (value > INT64_MAX || value < INT64_MIN) RaiseInvalidOp();
-  return static_cast<std::int64_t>(value);
-}
-
 LimitCheck Checked(std::string_view measure, std::int64_t value, std::int64_t limit,
                    std::optional<std::int64_t> estimate) {
   LimitCheck check;
   check.Measure = measure;
   check.Value = value;
   check.Limit = limit;
-  check.Percent = InRange(RoundedQuotient(static_cast<WideMoney>(value) * 100, limit));
+  check.Percent = Narrowed(RoundedQuotient(static_cast<WideMoney>(value) * 100, limit));
   check.Estimate = estimate;
-  if (estimate) check.EstimatePercent = InRange(RoundedQuotient(static_cast<WideMoney>(*estimate) * 100, limit));
+  if (estimate) check.EstimatePercent = Narrowed(RoundedQuotient(static_cast<WideMoney>(*estimate) * 100, limit));
   check.Over = value > limit;
   check.EstimatedOver = !check.Over && estimate && *estimate > limit;
   return check;
@@ -68,7 +55,7 @@ MonthCheck CheckMonth(const Tariff& tariff, MonthNumber month, const LocalTime& 
   }
   auto estimate = [&](std::int64_t value) -> std::optional<std::int64_t> {
     if (!estimated) return std::nullopt;
-    return InRange(RoundedQuotient(static_cast<WideMoney>(value) * whole, part));
+    return Narrowed(RoundedQuotient(static_cast<WideMoney>(value) * whole, part));
   };
 
   // Each figure only where a limit or a charge needs it, as a row reckons it.
@@ -90,7 +77,7 @@ MonthCheck CheckMonth(const Tariff& tariff, MonthNumber month, const LocalTime& 
       std::int64_t minutesEstimate = needMinutes ? *estimate(minutes) : 0;
       std::int64_t mbyteEstimate = needMByte ? *estimate(mbyte) : 0;
       WideMoney calls = RoundedQuotient(static_cast<WideMoney>(sums.Cost) * whole, part);
-      costEstimate = Cents(InRange(calls + tariff.MonthlyFee + PlanCharges(tariff, minutesEstimate, mbyteEstimate)));
+      costEstimate = Cents(Narrowed(calls + tariff.MonthlyFee + PlanCharges(tariff, minutesEstimate, mbyteEstimate)));
     }
     check.Checks.push_back(Checked("cost", Cents(cost), Cents(*tariff.LimitCost), costEstimate));
   }

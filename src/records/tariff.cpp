@@ -291,9 +291,18 @@ Money CallCost(const Tariff& tariff, std::string_view line, std::int64_t seconds
     }
   }
   std::int64_t units = seconds <= 0 ? 0 : seconds / unitSeconds + (seconds % unitSeconds != 0);
-  WideMoney cost = static_cast<WideMoney>(units) * unitPrice + tariff.CallPrice;
-  if (cost > INT64_MAX) RaiseInvalidOp();
-  return static_cast<Money>(cost);
+  return Narrowed(static_cast<WideMoney>(units) * unitPrice + tariff.CallPrice);
+}
+
+Money Narrowed(WideMoney value) {
+  if (value > INT64_MAX || value < INT64_MIN) RaiseInvalidOp();
+  return static_cast<Money>(value);
+}
+
+WideMoney RoundedQuotient(WideMoney n, WideMoney d) {
+  WideMoney q = n / d, r = n % d;
+  if (2 * (r < 0 ? -r : r) >= d) q += n < 0 ? -1 : 1;
+  return q;
 }
 
 }  // namespace zevranto
