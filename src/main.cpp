@@ -53,7 +53,7 @@ std::unique_ptr<Renderer> MakeRenderer(const Options& options, Output& out, cons
 
 // The month --check looks at: the one asked for, or the clock's.
 MonthNumber CheckedMonth(const Options& options, const LocalTime& now) {
-  return options.CheckedMonth ? *options.CheckedMonth : MonthNumber{now.Year * 12 + now.Month - 1};
+  return options.CheckedMonth ? *options.CheckedMonth : MonthOf(now);
 }
 
 // The view, chosen here once: the pass and the renderers follow it.

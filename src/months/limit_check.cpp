@@ -41,13 +41,14 @@ LimitCheck Checked(std::string_view measure, std::int64_t value, std::int64_t li
 
 }  // namespace
 
+MonthNumber MonthOf(const LocalTime& time) { return MonthNumber{time.Year * 12 + time.Month - 1}; }
+
 MonthCheck CheckMonth(const Tariff& tariff, MonthNumber month, const LocalTime& now, const TrafficTotals& sums,
                       std::int64_t records) {
   // The share of the month gone by, part of whole: all of a month that has ended; none of
   // one to come, nor of the current one on its first day.
-  MonthNumber current{now.Year * 12 + now.Month - 1};
-  bool ended = month < current;
-  bool estimated = ended || (month == current && now.Day >= 2);
+  bool ended = month < MonthOf(now);
+  bool estimated = ended || (month == MonthOf(now) && now.Day >= 2);
   WideMoney whole = 1, part = 1;
   if (!ended && estimated) {
     whole = static_cast<WideMoney>(month.Days()) * 86400;

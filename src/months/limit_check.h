@@ -32,6 +32,9 @@ class LimitCheckTotals final : public Summary {
   std::int64_t records_ = 0;
 };
 
+// The calendar month of the clock.
+MonthNumber MonthOf(const LocalTime& time);
+
 // The month's figures against the limits that the tariff sets. EInvalidOp when a figure
 // or an estimate leaves the signed 64-bit range.
 MonthCheck CheckMonth(const Tariff& tariff, MonthNumber month, const LocalTime& now, const TrafficTotals& sums,

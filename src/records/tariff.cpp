@@ -5,6 +5,7 @@
 
 #include "base/failure.h"
 #include "records/month_number.h"
+#include "records/record_fields.h"
 #include "records/record_format.h"
 
 namespace zevranto {
@@ -54,15 +55,18 @@ std::optional<Money> Amount(std::string_view text, std::size_t decimals = 4) {
   return value;
 }
 
+std::optional<int> TwoDigits(std::string_view text, std::size_t at) {
+  if (at + 2 > text.size() || !AllDigits(text.substr(at, 2))) return std::nullopt;
+  return (text[at] - '0') * 10 + (text[at + 1] - '0');
+}
+
 // "HH:MM", 00:00 to 23:59, or 24:00 where allowed: minutes of the day.
 std::optional<int> TimeOfDay(std::string_view text, bool endOfDay) {
-  if (text.size() != 5 || text[2] != ':' || !AllDigits(text.substr(0, 2)) || !AllDigits(text.substr(3)))
-    return std::nullopt;
-  int hours = (text[0] - '0') * 10 + (text[1] - '0');
-  int minutes = (text[3] - '0') * 10 + (text[4] - '0');
-  if (endOfDay && hours == 24 && minutes == 0) return 24 * 60;
-  if (hours > 23 || minutes > 59) return std::nullopt;
-  return hours * 60 + minutes;
+  std::optional<int> hours = TwoDigits(text, 0), minutes = TwoDigits(text, 3);
+  if (text.size() != 5 || text[2] != ':' || !hours || !minutes) return std::nullopt;
+  if (endOfDay && *hours == 24 && *minutes == 0) return 24 * 60;
+  if (*hours > 23 || *minutes > 59) return std::nullopt;
+  return *hours * 60 + *minutes;
 }
 
 constexpr std::array<std::string_view, 7> kDayNames = {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
@@ -231,32 +235,21 @@ std::int64_t DaysFromCivil(std::int64_t year, int month, int day) {
   return era * 146097 + dayOfEra - 719468;
 }
 
-int DaysInMonth(int year, int month) { return MonthNumber{year * 12 + month - 1}.Days(); }
-
-std::optional<int> TwoDigits(std::string_view text, std::size_t at) {
-  if (at + 2 > text.size() || !AllDigits(text.substr(at, 2))) return std::nullopt;
-  return (text[at] - '0') * 10 + (text[at + 1] - '0');
-}
-
 }  // namespace
 
 std::optional<StampTime> ReadStampTime(std::string_view line) {
-  static constexpr std::string_view kMonths = "JanFebMarAprMayJunJulAugSepOctNovDec";
-  if (line.size() < kYearColumns.First - 1 + kYearColumns.Count) return std::nullopt;
-  std::string_view monthText = line.substr(kMonthColumns.First - 1, kMonthColumns.Count);
-  std::string_view yearText = line.substr(kYearColumns.First - 1, kYearColumns.Count);
+  // The month and the year as --from and --to take them; the year's columns come after the
+  // day's and the time's, so those are there too.
+  static_assert(kYearColumns.First > kTimeColumns.First + kTimeColumns.Count && kTimeColumns.First > kDayColumns.First);
+  std::optional<MonthNumber> month = MonthNumber::FromPeriod(ReadLinePeriod(line));
+  if (!month) return std::nullopt;
   std::string_view time = line.substr(kTimeColumns.First - 1, kTimeColumns.Count);
-  int month = 0;
-  while (month < 12 && kMonths.substr(static_cast<std::size_t>(month) * 3, 3) != monthText) ++month;
-  if (month == 12 || !AllDigits(yearText) || time[2] != ':' || time[5] != ':') return std::nullopt;
-  int year = 0;
-  for (char c : yearText) year = year * 10 + (c - '0');
   std::optional<int> day = TwoDigits(line, kDayColumns.First - 1);
   std::optional<int> hours = TwoDigits(time, 0), minutes = TwoDigits(time, 3), seconds = TwoDigits(time, 6);
-  if (!day || !hours || !minutes || !seconds) return std::nullopt;
-  if (*day < 1 || *day > DaysInMonth(year, month + 1) || *hours > 23 || *minutes > 59 || *seconds > 59)
-    return std::nullopt;
-  return StampTime{DaysFromCivil(year, month + 1, *day), *hours * 3600 + *minutes * 60 + *seconds};
+  if (time[2] != ':' || time[5] != ':' || !day || !hours || !minutes || !seconds) return std::nullopt;
+  if (*day < 1 || *day > month->Days() || *hours > 23 || *minutes > 59 || *seconds > 59) return std::nullopt;
+  return StampTime{DaysFromCivil(month->Value / 12, month->Value % 12 + 1, *day),
+                   *hours * 3600 + *minutes * 60 + *seconds};
 }
 
 int WeekdayOf(std::int64_t day) {
