@@ -6,15 +6,11 @@ namespace zevranto {
 
 namespace {
 
-// Whole minutes and MByte as they are; cents as 1234.56, never grouped.
+// Whole minutes and MByte as they are; cents (never below 0) as 1234.56.
 std::string FigureText(const LimitCheck& check, std::int64_t value) {
   if (check.Measure != "cost") return std::to_string(value);
-  std::string text = value < 0 ? "-" : "";
-  std::uint64_t magnitude = value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
-  text += std::to_string(magnitude / 100);
-  text += '.';
-  text += static_cast<char>('0' + magnitude % 100 / 10);
-  text += static_cast<char>('0' + magnitude % 10);
+  std::string text;
+  AppendCents(text, value);
   return text;
 }
 

@@ -2,6 +2,13 @@
 
 namespace zevranto {
 
+void AppendCents(std::string& out, std::int64_t cents) {
+  out += std::to_string(cents / 100);
+  out += '.';
+  out += static_cast<char>('0' + cents % 100 / 10);
+  out += static_cast<char>('0' + cents % 10);
+}
+
 static const char kHex[] = "0123456789ABCDEF";
 
 static void AppendLatin1AsUtf8(std::string& out, unsigned char c) {

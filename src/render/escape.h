@@ -1,7 +1,8 @@
 // Log texts (bytes of an old single-byte code page) made safe for the machine formats:
-// a byte beyond ASCII stands for its Latin-1 character.
+// a byte beyond ASCII stands for its Latin-1 character; and amounts as they write them.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -13,6 +14,9 @@ void AppendCsvField(std::string& out, std::string_view text);
 // A JSON string with its quotes: " and \ escaped, every control byte and every byte beyond
 // ASCII as \u00XX.
 void AppendJsonString(std::string& out, std::string_view text);
+
+// Hundredths of the currency as 1234.56: "." whatever the locale, never grouped; not below 0.
+void AppendCents(std::string& out, std::int64_t cents);
 
 // XML character data or attribute text: <, &, > and " escaped, a byte beyond ASCII as a
 // character reference, a control byte that XML 1.0 does not allow as U+FFFD.

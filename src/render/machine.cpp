@@ -23,14 +23,8 @@ static std::string PeriodOf(std::string_view month, std::string_view year) {
   return number ? number->Text() : std::string();
 }
 
-// A cost as 1234.56: rounded half away from zero to hundredths, "." whatever the locale.
-static void AppendCost(std::string& out, Money cost) {
-  std::int64_t cents = Cents(cost);  // a cost is never below 0
-  out += std::to_string(cents / 100);
-  out += '.';
-  out += static_cast<char>('0' + cents % 100 / 10);
-  out += static_cast<char>('0' + cents % 10);
-}
+// A cost rounded half away from zero to hundredths (a cost is never below 0).
+static void AppendCost(std::string& out, Money cost) { AppendCents(out, Cents(cost)); }
 
 // ,rx,tx,total,mbyte,seconds,minutes,errors and, with costs, ,cost
 static void AppendCsvNumbers(std::string& out, const RowFigures& row, bool costs) {
