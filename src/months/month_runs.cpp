@@ -31,7 +31,7 @@ void MonthRuns::TellUntilBeyond(const MonthRun& block, Renderer& renderer, const
   RaiseInvalidOp();  // the block's sum was beyond the range, so one of its rows was
 }
 
-void MonthRuns::Tell(const MonthRun& run, bool sumFollows, Renderer& renderer, const Ahead& ahead) {
+void MonthRuns::Tell(MonthRun& run, bool sumFollows, Renderer& renderer, const Ahead& ahead) {
   std::string_view text = ahead.Text;
   if (run.Block) {
     if (!run.FirstYear) {
@@ -46,15 +46,14 @@ void MonthRuns::Tell(const MonthRun& run, bool sumFollows, Renderer& renderer, c
     return;
   }
   char month[4], year[4];
-  Money cost = run.Cost;
   if (run.RowTo > run.RowFrom) {
     renderer.RowsAhead(text.substr(run.RowFrom, run.RowTo - run.RowFrom));
   } else {
     PeriodRow row = RowOf(UnpackedText(run.Last.Month, month), UnpackedText(run.Last.Year, year), run.Sums);
-    row.Totals.Cost = cost = RowCost(run);
+    row.Totals.Cost = run.Cost = RowCost(run);  // kept, for a row put together ahead of its turn
     renderer.MonthEnded(row);
   }
-  yearCost_ = CheckedCost(yearCost_, cost);  // the row that takes it out of range stands
+  yearCost_ = CheckedCost(yearCost_, run.Cost);  // the row that takes it out of range stands
   if (!sumFollows) return;
   if (run.SumTo > run.SumFrom) {
     renderer.RowsAhead(text.substr(run.SumFrom, run.SumTo - run.SumFrom));
@@ -78,7 +77,6 @@ void MonthRuns::RowsAhead(Renderer& rows, Output& out, std::string& text) {
   for (std::size_t i = 1; i + 1 < runs_.size(); ++i) {
     MonthRun& run = runs_[i];
     run.RowFrom = text.size();
-    run.Cost = RowCost(run);
     Tell(run, false, rows);
     out.Flush();
     run.RowTo = text.size();

@@ -68,7 +68,7 @@ class MonthRuns final : public Summary {
     std::string Text;
     std::vector<RowEnd> RowEnds;
   };
-  void Tell(const MonthRun& run, bool sumFollows, Renderer& renderer, const Ahead& ahead = {});
+  void Tell(MonthRun& run, bool sumFollows, Renderer& renderer, const Ahead& ahead = {});
   // A first-year block whose costs take its year beyond the range: its rows up to the one
   // that does, then the failure.
   void TellUntilBeyond(const MonthRun& block, Renderer& renderer, const Ahead& ahead);
