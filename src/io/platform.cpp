@@ -57,7 +57,7 @@ int ReadSmallFile(const std::string& path, std::size_t limit, std::string& text)
     }
     text.append(block, static_cast<std::size_t>(n));
   }
-  ::close(fd);
+  (void)CloseFile(fd);  // read only: nothing is lost when the close fails
   return error;
 }
 
