@@ -31,7 +31,9 @@ const std::string kPlan =
 
 struct Case {
   const char* name;
-  const char* now;  // the clock, as faketime takes it; empty: the real one
+  // The clock, as faketime takes it (it goes on from there, so never just before midnight:
+  // a slow start, as under qemu, would pass into the next day); empty: the real one.
+  const char* now;
   std::vector<std::string> args;
   std::string output;
   std::string errors = {};
@@ -114,7 +116,7 @@ std::vector<Case> Cases() {
          "call-price=0.06\nunit-price=0.0149\nmonthly-fee=9.95\n"
          "limit-cost=25\nlimit-minutes=200\n"}}},
       {"the first day of the month has no estimate",
-       "2003-05-01 23:59:59",
+       "2003-05-01 12:00:00",
        {"--tariff=plan", "--check"},
        "2003-05 minutes: 210 of 600 (35%)\n2003-05 mbyte: 20 of 100 (20%)\n"
        "2003-05 cost: 13.26 EUR of 25.00 EUR (53%)\n"},
