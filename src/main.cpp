@@ -76,7 +76,7 @@ struct Run {
         Report(MakeRenderer(options, Out, Grouping, quoter.Utf8())),
         View(MakeView(options, tariff, Now)) {
     Shape.PerConnection = options.PerConnection;
-    Shape.Connection = ConnectionFilter(options.Connection);
+    Shape.Connection = ConnectionFilter(options.Connection, quoter.Utf8());
     Shape.From = options.From;
     Shape.To = options.To;
     Shape.Costs = tariff != nullptr;
