@@ -76,7 +76,7 @@ struct Run {
         Report(MakeRenderer(options, Out, Grouping, quoter.Utf8())),
         View(MakeView(options, tariff, Now)) {
     Shape.PerConnection = options.PerConnection;
-    Shape.Connection = ConnectionFilter(options.Connection);
+    Shape.Connection = ConnectionFilter(options.Connection, quoter.Utf8());
     Shape.From = options.From;
     Shape.To = options.To;
     Shape.Costs = tariff != nullptr;
@@ -175,10 +175,22 @@ int Execute(Run& run) {
   for (int generation = kOldestGeneration; generation >= 0; --generation)
     names.push_back(GenerationName(lookup.LogFileName, generation));
   OpenedGenerations generations{OpenGenerations(names)};
+  // A log that is not there is told, also on a terminal: its report of zeros looks like a
+  // quiet month. --check, whose status a cron job acts on, prints no figures then.
+  bool noLog = NoneExists(generations.All);
+  std::string noLogLine = "'" + run.Quoter.Quoted(lookup.LogFileName) + "': no such file, nor any older generation";
+  if (noLog && run.Opts.Check) {
+    WriteErrorLine(noLogLine);
+    return 1;
+  }
   for (OpenedGeneration& generation : generations.All) ReadGeneration(run, generation);
   run.Pass.Statistics.ElapsedMilliseconds = MonotonicMilliseconds() - start;
   FinishPass(run.Pass, *run.View, *run.Report);
   run.Out.FlushAndCheck();
+  if (noLog) WriteErrorLine(noLogLine);
+  // A name that no record had is most likely mistyped; the report stands as it is.
+  else if (!run.Shape.Connection.Empty() && run.Pass.Statistics.LinesProcessed == 0)
+    WriteErrorLine("no record of the connection '" + run.Quoter.Quoted(run.Shape.Connection.Typed()) + "'");
   return run.Report->ExitStatus();
 }
 

@@ -145,7 +145,8 @@ std::vector<Case> Cases() {
        "2003-05-16 12:00:00",
        {"--tariff=plan", "--check", "2003-05"},
        "2003-05 minutes: 0 of 600 (0%), estimate 0 (0%)\n2003-05 mbyte: 0 of 100 (0%), estimate 0 (0%)\n"
-       "2003-05 cost: 0.00 EUR of 25.00 EUR (0%), estimate 9.95 EUR (40%)\n"},
+       "2003-05 cost: 0.00 EUR of 25.00 EUR (0%), estimate 9.95 EUR (40%)\n",
+       "zevranto: no record of the connection '2003-05'\n"},
       {"JSON", "2003-05-16 12:00:00", {"--tariff=plan", "--check", "--format=json"}, json},
       {"a bad field of the checked month writes nothing",
        "2003-04-16 12:00:00",

@@ -33,6 +33,7 @@ struct Case {
   int exitStatus = 0;
   std::map<std::string, std::string> files = kFiles;
   std::map<std::string, std::string> env = {};  // "@locales": the suite's own locale directory
+  bool smallPieces = false;  // run the build that cuts a log into pieces of 64 bytes
 };
 
 void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
@@ -52,7 +53,9 @@ TEST_P(CommandLine, PrintsExactlyTheExpectedBytes) {
     value = testing::LocaleDir();
     ASSERT_FALSE(value.empty()) << "localedef is missing (tests/setup installs the locales package)";
   }
-  testing::ProgramResult result = testing::RunZevranto(elsewhere ? "/" : dir.Path, args, env);
+  testing::SpawnOptions options;
+  if (c.smallPieces) options.Executable = ZEVRANTO_SMALL_PIECES_EXE;
+  testing::ProgramResult result = testing::RunZevranto(elsewhere ? "/" : dir.Path, args, env, options);
   if (c.output == "@help") {
     EXPECT_EQ(result.Output.rfind("Usage: zevranto [OPTION]... [CONNECTION-NAME]\n", 0), 0u) << result.Output;
   } else if (c.output != "@table") {
@@ -79,8 +82,16 @@ std::vector<Case> UsageErrors() {
        Usage("option '--per-connection' takes no value"),
        2},
       {"an unknown format", {"--format=xml"}, "", Usage("invalid format 'xml' (table, csv, json or svg)"), 2},
-      {"a month that does not exist", {"--from=2003-13"}, "", Usage("invalid month '2003-13' for --from (YYYY-MM)"), 2},
-      {"a month without its year", {"--to=03-01"}, "", Usage("invalid month '03-01' for --to (YYYY-MM)"), 2},
+      {"a month that does not exist",
+       {"--from=2003-13"},
+       "",
+       Usage("invalid month '2003-13' for --from (YYYY-MM or YYYY)"),
+       2},
+      {"a month without its year", {"--to=03-01"}, "", Usage("invalid month '03-01' for --to (YYYY-MM or YYYY)"), 2},
+      {"a year of three digits", {"--from=203"}, "", Usage("invalid month '203' for --from (YYYY-MM or YYYY)"), 2},
+      {"a year and a month too many", {"--to=20031"}, "", Usage("invalid month '20031' for --to (YYYY-MM or YYYY)"), 2},
+      {"from a year after to its month", {"--from=2003", "--to=2002-12"}, "", Usage("--from is later than --to"), 2},
+      {"from a month after to its year", {"--from=2003-01", "--to=2002"}, "", Usage("--from is later than --to"), 2},
       {"from later than to", {"--from=2003-02", "--to=2003-01"}, "", Usage("--from is later than --to"), 2},
       {"a directory that cannot be entered",
        {"-C", "/no/such/dir"},
@@ -99,6 +110,14 @@ std::vector<Case> UsageErrors() {
        "",
        Usage("invalid format '\\e]0;x\\x07' (table, csv, json or svg)"),
        2},
+      // getopt stays on a word of short options to its last letter: the word before is older.
+      {"an unknown letter after a long option", {"--p", "-net"}, "", Usage("unknown option '-n'"), 2},
+      {"an unknown letter after a long option and its value", {"--jobs=2", "-xj"}, "", Usage("unknown option '-x'"), 2},
+      {"an unknown letter after a long option that needs a value",
+       {"--format=csv", "-qh"},
+       "",
+       Usage("unknown option '-q'"),
+       2},
       {"an abbreviation given a value", {"--per=1"}, "", Usage("option '--per-connection' takes no value"), 2},
       {"help abbreviated and given a value", {"--he=x"}, "", Usage("option '--help' takes no value"), 2},
       {"version abbreviated and given a value", {"--vers=1"}, "", Usage("option '--version' takes no value"), 2},
@@ -107,7 +126,7 @@ std::vector<Case> UsageErrors() {
       {"an abbreviation is taken",
        {"--form=csv", "--per", "nobody"},
        "kind,connection,rx,tx,total,mbyte,seconds,minutes,errors\n",
-       "",
+       "zevranto: no record of the connection 'nobody'\n",
        0},
       {"no jobs", {"--jobs=0"}, "", Usage("invalid number of jobs '0' (1 to 1024)"), 2},
       {"jobs that are no number", {"-j", "four"}, "", Usage("invalid number of jobs 'four' (1 to 1024)"), 2},
@@ -168,6 +187,12 @@ std::vector<Case> TariffErrors() {
        {"--tariff=plan", "--check=2003-13"},
        "",
        Usage("invalid month '2003-13' for --check (YYYY-MM)"),
+       2,
+       files},
+      {"check takes a month, not a year",
+       {"--tariff=plan", "--check=2003"},
+       "",
+       Usage("invalid month '2003' for --check (YYYY-MM)"),
        2,
        files},
       {"an ambiguous t", {"--t=plan"}, "", Usage("option '--t' is ambiguous: --to, --tariff"), 2},
@@ -242,6 +267,15 @@ std::vector<Case> Options() {
       {"a range of months, both ends included", {"--from=2003-01", "--to=2003-02"}, range2003, "", 0},
       // The record with the month text "Jxn" has no valid date: it closes no period.
       {"a range open at its end", {"--from=2003-01"}, range2003, "", 0},
+      {"a year for --from is from its January", {"--from=2003"}, range2003, "", 0},
+      {"a year for --from and --to is the whole year",
+       {"--format=csv", "--from=2002", "--to=2002"},
+       "kind,year,month,rx,tx,total,mbyte,seconds,minutes,errors,period\n"
+       "month,2002,Nov,1000,100,1100,0,60,1,1,2002-11\n"
+       "month,2002,Dec,2000,200,2200,0,120,2,0,2002-12\n"
+       "year,2002,,3000,300,3300,0,180,3,1,2002\n",
+       "",
+       0},
       {"a range open at its start",
        {"--to=2002-11"},
        kAll + kHead +
@@ -290,7 +324,7 @@ std::vector<Case> Options() {
            testing::CrLf({"                0              0               0       0    0:00      0", kSingle,
                           "Sum                0              0               0       0    0:00      0", kDouble}) +
            Statistics("7", "0"),
-       "",
+       "zevranto: no record of the connection '-net'\n",
        0},
       {"options after the name",
        {"uni hamburg", "--to=2002-12"},
@@ -311,7 +345,7 @@ std::vector<Case> Options() {
       {"csv without a record",
        {"--format=csv", "nobody"},
        "kind,year,month,rx,tx,total,mbyte,seconds,minutes,errors,period\n",
-       "",
+       "zevranto: no record of the connection 'nobody'\n",
        0},
       {"csv per connection",
        {"--format=csv", "--per-connection", "--from=2003-02"},
@@ -415,6 +449,178 @@ std::vector<Case> Options() {
   };
 }
 INSTANTIATE_TEST_SUITE_P(Options, CommandLine, ::testing::ValuesIn(Options()), CaseName);
+
+const std::string kEmptyRows =
+    kHead + testing::CrLf({"                0              0               0       0    0:00      0", kSingle,
+                           "Sum                0              0               0       0    0:00      0", kDouble});
+
+// Not one generation of the log there: a line on standard error says so, the report is the
+// empty one, and --check, whose status a cron job acts on, prints nothing and fails.
+std::vector<Case> MissingLog() {
+  const std::map<std::string, std::string> files = {{"isdn.cfg", "LogFile: missing.log\r\n"},
+                                                    {"plan", "limit-minutes = 600\n"}};
+  const std::string line = "zevranto: 'missing.log': no such file, nor any older generation\n";
+  const std::string emptyChart =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+      "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"960\" height=\"480\" viewBox=\"0 0 960 480\" "
+      "font-family=\"sans-serif\" font-size=\"12\">\n"
+      "<rect width=\"100%\" height=\"100%\" fill=\"#ffffff\"/>\n"
+      "<text x=\"480\" y=\"30\" text-anchor=\"middle\" font-size=\"18\">MByte per month of all connections</text>\n"
+      "<line x1=\"85\" y1=\"400\" x2=\"940\" y2=\"400\" stroke=\"#dddddd\"/>\n"
+      "<text x=\"82\" y=\"404\" text-anchor=\"end\">0</text>\n"
+      "<line x1=\"85\" y1=\"60\" x2=\"940\" y2=\"60\" stroke=\"#dddddd\"/>\n"
+      "<text x=\"82\" y=\"64\" text-anchor=\"end\">1</text>\n"
+      "<text x=\"515\" y=\"230\" text-anchor=\"middle\" fill=\"#666666\">No record counted: nothing to draw</text>\n"
+      "<line x1=\"90\" y1=\"400\" x2=\"940\" y2=\"400\" stroke=\"#000000\"/>\n"
+      "<line x1=\"90\" y1=\"60\" x2=\"90\" y2=\"400\" stroke=\"#000000\"/>\n"
+      "</svg>\n";
+  std::map<std::string, std::string> older = files;
+  older["missing.log.9"] = "";
+  return {
+      {"in the table", {}, kAll + kEmptyRows + Statistics("0", "0"), line, 0, files},
+      {"in csv", {"--format=csv"}, "kind,year,month,rx,tx,total,mbyte,seconds,minutes,errors,period\n", line, 0, files},
+      {"in json",
+       {"--format=json"},
+       "{\"connection\":null,\"months\":[],\"years\":[],\"lines_read\":0,\"lines_processed\":0}\n",
+       line,
+       0,
+       files},
+      {"in svg", {"--format=svg"}, emptyChart, line, 0, files},
+      {"with check", {"--tariff=plan", "--check=2003-05"}, "", line, 1, files},
+      {"with check in json", {"--tariff=plan", "--check", "--format=json"}, "", line, 1, files},
+      // The log itself says it: no second line for the name.
+      {"with a name",
+       {"--format=csv", "net"},
+       "kind,year,month,rx,tx,total,mbyte,seconds,minutes,errors,period\n",
+       line,
+       0,
+       files},
+      {"an escape in its name",
+       {"--format=csv"},
+       "kind,year,month,rx,tx,total,mbyte,seconds,minutes,errors,period\n",
+       "zevranto: 'logs/mi\\e[2Jssing.log': no such file, nor any older generation\n",
+       0,
+       {{"isdn.cfg", "LogFile: logs/mi\x1b[2Jssing.log\r\n"}}},
+      {"an empty older generation is one",
+       {"--format=csv"},
+       "kind,year,month,rx,tx,total,mbyte,seconds,minutes,errors,period\n",
+       "",
+       0,
+       older},
+      {"an empty older generation with check",
+       {"--tariff=plan", "--check=2003-05"},
+       "2003-05 minutes: 0 of 600 (0%), estimate 0 (0%)\n",
+       "",
+       0,
+       older},
+  };
+}
+INSTANTIATE_TEST_SUITE_P(MissingLog, CommandLine, ::testing::ValuesIn(MissingLog()), CaseName);
+
+// A name typed in a UTF-8 locale matches the log's Latin-1 bytes as well as its own UTF-8;
+// a name that no counted record had gets a line on standard error, the report unchanged.
+std::vector<Case> ConnectionNames() {
+  const std::string stamp = "Sat, Nov 30 21:00:00 2002 ";
+  auto log = [&](std::string_view name) {
+    return std::map<std::string, std::string>{{"isdn.cfg", kCfg},
+                                              {"isdn.log", stamp + "CN=\"" + std::string(name) + "\" DISC=0 RX=5\r\n" +
+                                                               stamp + "CN=\"Uni Hamburg\" DISC=0 RX=7\r\n"}};
+  };
+  const std::map<std::string, std::string> latin1 = log("M\xfcnchen Net"), utf8Log = log("M\xc3\xbcnchen Net");
+  const std::map<std::string, std::string> utf8 = {{"LOCPATH", "@locales"}, {"LC_CTYPE", "de_DE.UTF-8"}};
+  const std::string munich = "M\xc3\xbcnchen Net";
+  auto report = [&](std::string_view typed, std::string_view rx) {
+    std::string field = std::string(16 - rx.size(), ' ') + std::string(rx);
+    return kBanner + "Connections logged as \"" + std::string(typed) + "\":\r\n\r\n" + kHead +
+           testing::CrLf({"Nov 2002" + field + "              0" + field + "       0    0:00      0", kSingle,
+                          "Sum 2002" + field + "              0" + field + "       0    0:00      0", kDouble}) +
+           Statistics("2", "1");
+  };
+  auto none = [&](std::string_view typed) {
+    return kBanner + "Connections logged as \"" + std::string(typed) + "\":\r\n\r\n" + kEmptyRows +
+           Statistics("2", "0");
+  };
+  auto notice = [](std::string_view quoted) {
+    return "zevranto: no record of the connection '" + std::string(quoted) + "'\n";
+  };
+  std::string pieces;  // a record of every connection in many pieces, none of "nobody"
+  for (int i = 0; i < 40; ++i)
+    pieces += Disc("Sat, Nov 30 21:00:00 2002", i % 2 ? "Uni Hamburg" : "T-Online", "RX=" + std::to_string(i));
+  const std::map<std::string, std::string> piecesLog = {{"isdn.cfg", kCfg}, {"isdn.log", pieces}};
+  const std::string csvHead = "kind,year,month,rx,tx,total,mbyte,seconds,minutes,errors,period\n";
+  std::map<std::string, std::string> withPlan = kFiles;
+  withPlan["plan"] = "limit-minutes = 600\n";
+  return {
+      {"a UTF-8 name matches a Latin-1 record", {munich}, report(munich, "5"), "", 0, latin1, utf8},
+      {"a UTF-8 name matches a UTF-8 record", {munich}, report(munich, "5"), "", 0, utf8Log, utf8},
+      {"the letters a to z in any case in the Latin-1 form",
+       {"m\xc3\xbcNCHEN nET"},
+       report("m\xc3\xbcNCHEN nET", "5"),
+       "",
+       0,
+       latin1,
+       utf8},
+      {"a national letter in another case does not match",
+       {"M\xc3\x9cnchen Net"},
+       none("M\xc3\x9cnchen Net"),
+       notice("M\xc3\x9cnchen Net"),
+       0,
+       latin1,
+       utf8},
+      {"a UTF-8 name outside a UTF-8 locale is only its bytes",
+       {munich},
+       none(munich),
+       notice("M\\xc3\\xbcnchen Net"),
+       0,
+       latin1},
+      {"a Latin-1 name in a UTF-8 locale is its bytes",
+       {"M\xfcnchen Net"},
+       report("M\xfcnchen Net", "5"),
+       "",
+       0,
+       latin1,
+       utf8},
+      {"a mistyped name", {"uni hambrug"}, none("uni hambrug"), notice("uni hambrug"), 0, latin1},
+      {"a name whose records are all outside the range",
+       {"--format=csv", "--from=2003-02", "uni hamburg"},
+       csvHead,
+       notice("uni hamburg"),
+       0},
+      {"a name with a record in the range",
+       {"--format=csv", "--from=2003-01", "uni hamburg"},
+       csvHead + "month,2003,Jan,4000,400,4400,0,61,2,2,2003-01\nyear,2003,,4000,400,4400,0,61,2,2,2003\n",
+       "",
+       0},
+      {"a name without a record in the checked month",
+       {"--tariff=plan", "--check=2002-12", "uni hamburg"},
+       "2002-12 minutes: 0 of 600 (0%), estimate 0 (0%)\n",
+       notice("uni hamburg"),
+       0,
+       withPlan},
+      {"a name with escapes",
+       {"--format=json", "a\x1b[2Jb"},
+       "{\"connection\":\"a\\u001B[2Jb\",\"months\":[],\"years\":[],\"lines_read\":7,\"lines_processed\":0}\n",
+       notice("a\\e[2Jb"),
+       0},
+      {"no name in many pieces at four jobs",
+       {"-j", "4", "--format=csv", "nobody"},
+       csvHead,
+       notice("nobody"),
+       0,
+       piecesLog,
+       {},
+       true},
+      {"a name in many pieces at four jobs",
+       {"-j", "4", "--format=csv", "t-online"},
+       csvHead + "month,2002,Nov,380,0,380,0,0,0,0,2002-11\nyear,2002,,380,0,380,0,0,0,0,2002\n",
+       "",
+       0,
+       piecesLog,
+       {},
+       true},
+  };
+}
+INSTANTIATE_TEST_SUITE_P(ConnectionNames, CommandLine, ::testing::ValuesIn(ConnectionNames()), CaseName);
 
 // Per connection: the label column takes the longest name up to 40 columns; a longer name
 // shifts only its own row. In a UTF-8 locale a Latin-1 byte is written as its character.
@@ -654,6 +860,22 @@ TEST(CommandLine, ATerminalGetsTheReportAndNoLineOnStandardError) {
   EXPECT_NE(result.Output.find("'12a' is not a valid floating point value."), std::string::npos) << result.Output;
   EXPECT_EQ(result.Errors, "");
   EXPECT_EQ(result.ExitStatus, 1);
+}
+
+// Both notices are for the user at a terminal too, where a failure's line is not.
+TEST(CommandLine, ATerminalGetsTheNotices) {
+  testing::TempDir dir;
+  testing::WriteFile(dir.File("isdn.cfg"), kCfg);
+  testing::WriteFile(dir.File("isdn.log"), kLog);
+  testing::ProgramResult result = testing::RunZevrantoOnTerminal(dir.Path, {"uni hambrug"});
+  EXPECT_NE(result.Output.find("0 lines processed"), std::string::npos) << result.Output;
+  EXPECT_EQ(result.Errors, "zevranto: no record of the connection 'uni hambrug'\n");
+  EXPECT_EQ(result.ExitStatus, 0);
+  testing::WriteFile(dir.File("isdn.cfg"), "LogFile: missing.log\r\n");
+  result = testing::RunZevrantoOnTerminal(dir.Path, {});
+  EXPECT_NE(result.Output.find("0 lines processed"), std::string::npos) << result.Output;
+  EXPECT_EQ(result.Errors, "zevranto: 'missing.log': no such file, nor any older generation\n");
+  EXPECT_EQ(result.ExitStatus, 0);
 }
 
 }  // namespace

@@ -22,8 +22,10 @@ CASES = [
     ("zevranto --format=", ["table", "csv", "json", "svg"]),
     ("zevranto --format=c", ["csv"]),
     ("zevranto --format=j", ["json"]),
-    ("zevranto --from 20", []),
-    ("zevranto --to=20", []),
+    ("zevranto --from 20", ["%(year)s", "%(month)s"]),
+    ("zevranto --to=20", ["%(year)s", "%(month)s"]),
+    ("zevranto --from=%(month)s", ["%(month)s"]),
+    ("zevranto --to 19", []),
     ("zevranto --jo", ["--jobs="]),
     ("zevranto --jobs=", []),
     ("zevranto --directory=%(dir)s/su", ["%(dir)s/sub"]),
@@ -31,7 +33,8 @@ CASES = [
     ("zevranto --tariff=%(dir)s/pl", ["%(dir)s/plan.conf"]),
     ("zevranto --tariff %(dir)s/pl", ["%(dir)s/plan.conf"]),
     ("zevranto --ch", ["--check"]),
-    ("zevranto --check=", []),
+    ("zevranto --check=", ["%(month)s"]),
+    ("zevranto --check 20", []),
     ("zevranto -C %(dir)s/su", ["%(dir)s/sub"]),
 ]
 
@@ -39,6 +42,8 @@ CASES = [
 def offers(completion, lines, directory):
     """COMPREPLY after a Tab at the end of each line, from one interactive bash."""
     report = os.path.join(directory, "offers")
+    if os.path.exists(report):
+        os.remove(report)
     pid, fd = pty.fork()
     if pid == 0:
         env = {"PATH": "/usr/bin:/bin", "TERM": "dumb", "HOME": directory, "PS1": "$ "}
@@ -78,16 +83,21 @@ def main(completion):
     with tempfile.TemporaryDirectory() as directory:
         os.mkdir(os.path.join(directory, "sub"))
         open(os.path.join(directory, "plan.conf"), "w").close()
-        lines = [line % {"dir": directory} for line, _ in CASES]
-        got = offers(os.path.abspath(completion), lines, directory)
+        # The year and month of the clock, read again should the run cross a month's end.
+        for _ in range(2):
+            names = {"dir": directory, "year": time.strftime("%Y"), "month": time.strftime("%Y-%m")}
+            lines = [line % names for line, _ in CASES]
+            got = offers(os.path.abspath(completion), lines, directory)
+            if names["month"] == time.strftime("%Y-%m"):
+                break
         failed = 0
         if len(got) != len(lines):
             print("bash asked %d times for %d lines" % (len(got), len(lines)))
             return 1
         for (line, expected), offered in zip(CASES, got):
-            expected = [word % {"dir": directory} for word in expected]
+            expected = [word % names for word in expected]
             if offered != expected:
-                print("'%s<TAB>' offers %s, not %s" % (line, offered, expected))
+                print("'%s<TAB>' offers %s, not %s" % (line % names, offered, expected))
                 failed = 1
     if not failed:
         print("every line gets its offers")

@@ -71,6 +71,33 @@ TEST(ConnectionFilter, ComparesAtoZWithoutCaseAndAllElseExactly) {
     EXPECT_EQ(ConnectionFilter(std::string(c.filter)).Matches(c.line), c.expected) << c.line << " ~ " << c.filter;
 }
 
+// Typed in a UTF-8 locale, a name of characters up to U+00FF matches as its UTF-8 and as its
+// Latin-1 bytes, with the same rule for the case of letters; any other name, and every name
+// in another character set, only as typed.
+TEST(ConnectionFilter, MatchesTheLatin1FormOfAUtf8Name) {
+  struct Case {
+    std::string_view line, filter;
+    bool inUtf8, elsewhere;
+  } cases[] = {
+      {"CN=\"M\xFCnchen\" DISC=", "M\xC3\xBCnchen", true, false},
+      {"CN=\"M\xC3\xBCnchen\" DISC=", "M\xC3\xBCnchen", true, true},
+      {"CN=\"m\xFCNCHEN\" DISC=", "M\xC3\xBCnchen", true, false},
+      {"CN=\"M\xDCnchen\" DISC=", "M\xC3\xBCnchen", false, false},
+      {"CN=\"\xA0\xFF\x80\" DISC=", "\xC2\xA0\xC3\xBF\xC2\x80", true, false},
+      {"CN=\"M\xFCnchen\" DISC=", "M\xFCnchen", true, true},
+      {"CN=\"\xC3\" DISC=", "\xC3", true, true},  // no UTF-8: its bytes alone
+      {"CN=\"A\" DISC=", "\xC1\x81", false, false},  // an overlong A is no UTF-8
+      {"CN=\"\xFC\xE2\x82\xAC\" DISC=", "\xC3\xBC\xE2\x82\xAC", false, false},  // the euro sign: beyond U+00FF
+      {"CN=\"\xC3\xBC\xE2\x82\xAC\" DISC=", "\xC3\xBC\xE2\x82\xAC", true, true},
+      {"CN=\"\xFC\" DISC=", "\xC3\xBC\xC3", false, false},  // a character cut short
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ConnectionFilter(std::string(c.filter), true).Matches(c.line), c.inUtf8) << c.line << " ~ " << c.filter;
+    EXPECT_EQ(ConnectionFilter(std::string(c.filter), false).Matches(c.line), c.elsewhere)
+        << c.line << " ~ " << c.filter << " outside UTF-8";
+  }
+}
+
 TEST(ToUpperAscii, MapsOnlyAtoZ) {
   EXPECT_EQ(ToUpperAscii("az AZ 09 \xE4\xFC{}`"), "AZ AZ 09 \xE4\xFC{}`");
   EXPECT_EQ(ToUpperAscii(""), "");

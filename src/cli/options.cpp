@@ -59,11 +59,24 @@ std::vector<const option*> LongOptionsNamed(std::string_view written) {
   return found;
 }
 
-// The option that getopt_long found in word, as a message names it: "--name" in full for
-// a long one, however it was abbreviated, "-c" for a short one.
-std::string OptionName(const char* word, int shortOption) {
-  if (std::strncmp(word, "--", 2) == 0) {
-    std::string_view written(word + 2, std::strcspn(word + 2, "="));
+// The word of the long option that getopt_long reports an error on, or null where it is a
+// short one. Inside a word of short options getopt stays on that word until its last letter,
+// so the word before optind may then be an earlier long option (as "--p" in "--p -net"); a
+// long option's own error always leaves optind just past its word.
+const char* LongOptionWord(char** argv, int shortOption) {
+  const char* word = optind > 0 ? argv[optind - 1] : "";
+  if (std::strncmp(word, "--", 2) != 0) return nullptr;
+  if (shortOption == 0) return word;  // unknown or ambiguous: no letter is 0
+  std::string_view written(word + 2, std::strcspn(word + 2, "="));
+  std::vector<const option*> found = LongOptionsNamed(written);
+  return found.size() == 1 && found[0]->val == shortOption ? word : nullptr;
+}
+
+// The option that getopt_long found, as a message names it: "--name" in full for a long
+// one, however it was abbreviated, "-c" for a short one.
+std::string OptionName(const char* longWord, int shortOption) {
+  if (longWord) {
+    std::string_view written(longWord + 2, std::strcspn(longWord + 2, "="));
     std::vector<const option*> found = LongOptionsNamed(written);
     if (found.size() == 1) return std::string("--") + found[0]->name;
     return "--" + std::string(written);
@@ -73,10 +86,9 @@ std::string OptionName(const char* word, int shortOption) {
 
 // What getopt_long reported as '?': an unknown or ambiguous option, or a value given to a
 // long option that takes none.
-std::string BadOption(const char* word, int shortOption, const TerminalQuoter& quoter) {
-  if (std::strncmp(word, "--", 2) != 0)
-    return "unknown option '" + quoter.Quoted(std::string(1, '-') + static_cast<char>(shortOption)) + "'";
-  std::string_view written(word + 2, std::strcspn(word + 2, "="));
+std::string BadOption(const char* longWord, int shortOption, const TerminalQuoter& quoter) {
+  if (!longWord) return "unknown option '" + quoter.Quoted(std::string(1, '-') + static_cast<char>(shortOption)) + "'";
+  std::string_view written(longWord + 2, std::strcspn(longWord + 2, "="));
   std::vector<const option*> found = LongOptionsNamed(written);
   if (found.empty()) return "unknown option '--" + quoter.Quoted(written) + "'";
   if (found.size() > 1) {
@@ -85,6 +97,14 @@ std::string BadOption(const char* word, int shortOption, const TerminalQuoter& q
     return error;
   }
   return "option '--" + std::string(found[0]->name) + "' takes no value";
+}
+
+// An end of --from or --to: a month, or a whole year, which --from begins with its January
+// and --to ends with its December.
+std::optional<MonthNumber> RangeEnd(std::string_view text, bool from) {
+  if (text.size() == 4 && text.find_first_not_of("0123456789") == std::string_view::npos)
+    return MonthNumber::FromText(std::string(text) + (from ? "-01" : "-12"));
+  return MonthNumber::FromText(text);
 }
 
 }  // namespace
@@ -97,8 +117,6 @@ ParsedOptions ParseOptions(int argc, char** argv, const TerminalQuoter& quoter) 
   for (;;) {
     int option = getopt_long(argc, argv, ":hVC:j:", kLongOptions, nullptr);
     if (option == -1) break;
-    // The word that held the option; getopt_long has moved past it.
-    const char* word = optind > 0 && optind <= argc ? argv[optind - 1] : "";
     switch (option) {
       case 'h': values.Help = true; return parsed;
       case 'V': values.Version = true; return parsed;
@@ -111,10 +129,10 @@ ParsedOptions ParseOptions(int argc, char** argv, const TerminalQuoter& quoter) 
         break;
       case kFrom:
       case kTo:
-        if (auto month = MonthNumber::FromText(optarg)) (option == kFrom ? values.From : values.To) = month;
+        if (auto month = RangeEnd(optarg, option == kFrom)) (option == kFrom ? values.From : values.To) = month;
         else
-          parsed.Error =
-              "invalid month '" + quoter.Quoted(optarg) + "' for --" + (option == kFrom ? "from" : "to") + " (YYYY-MM)";
+          parsed.Error = "invalid month '" + quoter.Quoted(optarg) + "' for --" + (option == kFrom ? "from" : "to") +
+                         " (YYYY-MM or YYYY)";
         break;
       case kPerConnection: values.PerConnection = true; break;
       case 'j':
@@ -129,8 +147,8 @@ ParsedOptions ParseOptions(int argc, char** argv, const TerminalQuoter& quoter) 
         if (auto month = MonthNumber::FromText(optarg)) values.CheckedMonth = month;
         else parsed.Error = "invalid month '" + quoter.Quoted(optarg) + "' for --check (YYYY-MM)";
         break;
-      case ':': parsed.Error = "option '" + OptionName(word, optopt) + "' needs a value"; break;
-      default: parsed.Error = BadOption(word, optopt, quoter);
+      case ':': parsed.Error = "option '" + OptionName(LongOptionWord(argv, optopt), optopt) + "' needs a value"; break;
+      default: parsed.Error = BadOption(LongOptionWord(argv, optopt), optopt, quoter);
     }
     if (!parsed.Error.empty()) return parsed;
   }
@@ -172,8 +190,8 @@ std::string HelpText() {
          "  -C, --directory=DIR   run in DIR, the dialer's program directory; a second\n"
          "                        -C is taken from the first\n"
          "      --format=FORMAT   table (the default), csv, json or svg (a bar chart)\n"
-         "      --from=YYYY-MM    only records from this month on\n"
-         "      --to=YYYY-MM      only records up to this month\n"
+         "      --from=YYYY[-MM]  only records from this month on (a year: its January)\n"
+         "      --to=YYYY[-MM]    only records up to this month (a year: its December)\n"
          "      --per-connection  a row per connection instead of a row per month\n"
          "  -j, --jobs=N          count the log with N threads (default: one per\n"
          "                        processor); the report is the same for every N\n"

@@ -43,6 +43,12 @@ std::vector<OpenedGeneration> OpenGenerations(const std::vector<std::string>& na
   return generations;
 }
 
+bool NoneExists(const std::vector<OpenedGeneration>& generations) {
+  for (const OpenedGeneration& generation : generations)
+    if (generation.Fd >= 0 || !Missing(generation.Error)) return false;
+  return true;
+}
+
 void CloseGenerations(std::vector<OpenedGeneration>& generations) {
   for (OpenedGeneration& generation : generations) {
     if (generation.Fd >= 0) (void)CloseFile(generation.Fd);

@@ -19,6 +19,9 @@ struct OpenedGeneration {
 // descriptors.
 std::vector<OpenedGeneration> OpenGenerations(const std::vector<std::string>& names);
 
+// Whether not one of them exists: every open failed as for a name that names no file.
+bool NoneExists(const std::vector<OpenedGeneration>& generations);
+
 // Closes the descriptors that are still open.
 void CloseGenerations(std::vector<OpenedGeneration>& generations);
 

@@ -12,17 +12,46 @@ std::string ToUpperAscii(std::string_view text) {
   return upper;
 }
 
-ConnectionFilter::ConnectionFilter(std::string typed) : typed_(std::move(typed)) {
-  if (!typed_.empty()) quotedUpper_ = '"' + ToUpperAscii(typed_) + '"';
+std::string Latin1OfUtf8(std::string_view text) {
+  std::string latin1;
+  bool beyondAscii = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    auto byte = static_cast<unsigned char>(text[i]);
+    if (byte < 0x80) {
+      latin1 += static_cast<char>(byte);
+      continue;
+    }
+    // U+0080 to U+00FF are the two bytes C2 or C3, then 80 to BF; any other byte beyond
+    // ASCII is a character above U+00FF or no UTF-8.
+    auto next = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0;
+    if ((byte != 0xC2 && byte != 0xC3) || (next & 0xC0) != 0x80) return {};
+    latin1 += static_cast<char>(((byte & 0x03) << 6) | (next & 0x3F));
+    beyondAscii = true;
+    ++i;
+  }
+  return beyondAscii ? latin1 : std::string();
+}
+
+ConnectionFilter::ConnectionFilter(std::string typed, bool utf8) : typed_(std::move(typed)) {
+  if (typed_.empty()) return;
+  quotedUpper_ = '"' + ToUpperAscii(typed_) + '"';
+  if (!utf8) return;
+  std::string latin1 = Latin1OfUtf8(typed_);
+  if (!latin1.empty()) latin1QuotedUpper_ = '"' + ToUpperAscii(latin1) + '"';
+}
+
+// Whether name is quotedUpper but for the case of the letters a to z in name.
+static bool SameName(std::string_view name, std::string_view quotedUpper) {
+  if (name.size() != quotedUpper.size()) return false;
+  for (std::size_t i = 0; i < name.size(); ++i)
+    if (UpperAscii(name[i]) != quotedUpper[i]) return false;
+  return true;
 }
 
 bool ConnectionFilter::Matches(std::string_view line) const {
   if (typed_.empty()) return true;
   std::string_view name = FieldText(line, kConnectionKey, true);
-  if (name.size() != quotedUpper_.size()) return false;
-  for (std::size_t i = 0; i < name.size(); ++i)
-    if (UpperAscii(name[i]) != quotedUpper_[i]) return false;
-  return true;
+  return SameName(name, quotedUpper_) || (!latin1QuotedUpper_.empty() && SameName(name, latin1QuotedUpper_));
 }
 
 void GroupKeyOf(std::string_view value, std::string& key) {

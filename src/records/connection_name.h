@@ -10,17 +10,25 @@ namespace zevranto {
 class ConnectionFilter {
  public:
   ConnectionFilter() = default;
-  // The name as typed; empty: every connection.
-  explicit ConnectionFilter(std::string typed);
+  // The name as typed; empty: every connection. Where the user's character set is UTF-8
+  // (utf8), a name in UTF-8 of characters up to U+00FF also matches as its Latin-1 bytes,
+  // the character set the dialer writes.
+  explicit ConnectionFilter(std::string typed, bool utf8 = false);
   bool Empty() const { return typed_.empty(); }
   const std::string& Typed() const { return typed_; }
-  // Whether the line's CN= value is the name in double quotes, the letters a to z in any case.
+  // Whether the line's CN= value is the name (or its Latin-1 form) in double quotes, the
+  // letters a to z in any case.
   bool Matches(std::string_view line) const;
 
  private:
   std::string typed_;
   std::string quotedUpper_;  // '"', the upper case of the letters a to z, '"'
+  std::string latin1QuotedUpper_;  // the same of the Latin-1 form; empty where there is none
 };
+
+// The Latin-1 bytes of text when it is valid UTF-8 of characters up to U+00FF of which one
+// at least is beyond ASCII; empty otherwise.
+std::string Latin1OfUtf8(std::string_view text);
 
 // Only the letters a to z are mapped.
 std::string ToUpperAscii(std::string_view text);
