@@ -846,7 +846,13 @@ TEST(CommandLine, HelpAndVersionPrintNoBanner) {
   for (std::size_t begin = 0, end; (end = help.Output.find('\n', begin)) != std::string::npos; begin = end + 1)
     EXPECT_LE(end - begin, 79u) << help.Output.substr(begin, end - begin);
   testing::ProgramResult version = testing::RunZevranto(dir.Path, {"--version"});
-  EXPECT_EQ(version.Output.rfind("zevranto " ZEVRANTO_VERSION "\n", 0), 0u) << version.Output;
+  // GNU's layout: name and version, copyright, licence, no warranty.
+  EXPECT_EQ(version.Output, "zevranto " ZEVRANTO_VERSION
+                            "\n"
+                            "Copyright (C) 2026 Zevranto developers\n"
+                            "License Expat: the MIT License <https://spdx.org/licenses/MIT.html>.\n"
+                            "This is free software: you are free to change and redistribute it.\n"
+                            "There is NO WARRANTY, to the extent permitted by law.\n");
   EXPECT_EQ(version.ExitStatus, 0);
   EXPECT_EQ(help.Errors + version.Errors, "");
 }

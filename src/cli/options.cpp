@@ -213,7 +213,10 @@ std::string HelpText() {
 std::string VersionText() {
   return "zevranto " ZEVRANTO_VERSION
          "\n"
-         "The monthly traffic report of the Tarvik dialer's connection log.\n";
+         "Copyright (C) 2026 Zevranto developers\n"
+         "License Expat: the MIT License <https://spdx.org/licenses/MIT.html>.\n"
+         "This is free software: you are free to change and redistribute it.\n"
+         "There is NO WARRANTY, to the extent permitted by law.\n";
 }
 
 }  // namespace zevranto
