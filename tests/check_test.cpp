@@ -264,7 +264,7 @@ Reckoned Reckon(const Extreme& c) {
   for (std::size_t i = 0; i < c.calls.size(); ++i) {
     const Call& call = c.calls[i];
     Wide units = call.Seconds > 0 ? (call.Seconds + p.UnitSeconds - 1) / p.UnitSeconds : 0;
-    Wide cost = p.CallPrice + units * p.UnitPrice;
+    Wide cost = p.LimitCost ? p.CallPrice + units * p.UnitPrice : 0;  // what no line shows, never reckoned
     if (minutesNeeded) seconds += call.Seconds;
     if (mbyteNeeded) received += call.Received, sent += call.Sent;
     if (cost > kMax || seconds > kMax || received > kMax || sent > kMax)
@@ -367,6 +367,9 @@ std::vector<Extreme> Extremes() {
       .Fee = 99500, .IncludedMinutes = 153722867280912931, .MinutePrice = 10000000000000, .LimitCost = 100000000000};
   Plan negative{.CallPrice = 5000, .LimitMinutes = 600, .LimitCost = 100};
   Plan nearlyAll{.UnitSeconds = 4, .UnitPrice = 9999999999999, .LimitCost = 500};
+  Plan callsOnly = nearlyAll;
+  callsOnly.LimitCost.reset();
+  callsOnly.LimitMinutes = 600;
   return {
       {"minutes beyond their limit by far",
        "2003-05-02 00:00:00",
@@ -411,6 +414,10 @@ std::vector<Extreme> Extremes() {
        {{.Seconds = 2314693}, {.Seconds = 2345013}},
        false,
        "zevranto: Invalid floating point operation\n"},
+      {"calls beyond the range of money without a cost limit",
+       "2003-05-16 12:00:00",
+       callsOnly,
+       {{.Seconds = 60}, {.Seconds = 4000000}, {.Seconds = 4000000}}},
       {"a call beyond the range fails at its record",
        "2003-05-16 12:00:00",
        nearlyAll,
