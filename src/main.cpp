@@ -86,7 +86,8 @@ struct Run {
     Pass.Settings.To = options.To;
     if (options.Check) Pass.Settings.From = Pass.Settings.To = CheckedMonth(options, Now);
     Pass.Settings.DecimalChar = Separators.DecimalChar;
-    Pass.Settings.Costs = tariff;
+    // --check without a cost limit shows no cost, so none is reckoned (nor can fail).
+    Pass.Settings.Costs = options.Check && tariff && !tariff->LimitCost ? nullptr : tariff;
     Pass.Jobs = options.Jobs ? *options.Jobs : AvailableProcessors();
 #ifdef ZEVRANTO_PIECE_SIZE
     Pass.PieceSize = ZEVRANTO_PIECE_SIZE;  // a build of the tests' own, with tiny pieces

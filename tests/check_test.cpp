@@ -1,7 +1,10 @@
 // --check: the month's figures against the tariff's limits, at a clock set by faketime
 // (the program reads the real clock; nothing in it is there for the tests).
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -171,6 +174,262 @@ std::vector<Case> Cases() {
   };
 }
 INSTANTIATE_TEST_SUITE_P(Limits, Check, ::testing::ValuesIn(Cases()),
+                         [](const auto& info) { return testing::TestName(info.param.name); });
+
+// The extremes: figures beyond 64 bits, sums and costs at the edge of the range. Each row's
+// lines, JSON and exit status are reckoned here plainly in 128 bits, from the records and
+// the plan, at a clock that stands still.
+__extension__ typedef __int128 Wide;
+constexpr Wide kMax = INT64_MAX;
+
+struct Call {
+  Wide Seconds = 0, Received = 0, Sent = 0, Errors = 0;
+};
+
+// Amounts in ten-thousandths, the cost limit in cents; no zones.
+struct Plan {
+  Wide CallPrice = 0, UnitSeconds = 60, UnitPrice = 0, Fee = 0;
+  Wide IncludedMinutes = 0, MinutePrice = 0, IncludedMByte = 0, MBytePrice = 0;
+  std::optional<Wide> LimitMinutes = {}, LimitMByte = {}, LimitCost = {};
+};
+
+struct Extreme {
+  const char* name;
+  const char* now;  // in May 2003, or after it with --check=2003-05
+  Plan plan;
+  std::vector<Call> calls;
+  bool endedMonth = false;
+  std::string lines = {};  // where given, what the oracle must say too
+};
+
+void PrintTo(const Extreme& c, std::ostream* out) { *out << c.name; }
+
+std::string Text(Wide value) {
+  if (value < 0) return "-" + Text(-value);
+  std::string digits;
+  do digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(value % 10)));
+  while ((value /= 10) != 0);
+  return digits;
+}
+std::string AmountText(Wide tenThousandths) {
+  std::string fraction = Text(tenThousandths % 10000);
+  return Text(tenThousandths / 10000) + "." + std::string(4 - fraction.size(), '0') + fraction;
+}
+std::string CentsText(Wide cents) {
+  return Text(cents / 100) + "." + static_cast<char>('0' + static_cast<int>(cents % 100 / 10)) +
+         static_cast<char>('0' + static_cast<int>(cents % 10));
+}
+
+// n / d to the nearest, a half away from zero; d > 0.
+Wide Nearest(Wide n, Wide d) { return n >= 0 ? (2 * n + d) / (2 * d) : -((-2 * n + d) / (2 * d)); }
+
+std::string PlanText(const Plan& p) {
+  std::string text = "call-price = " + AmountText(p.CallPrice) + "\nunit-seconds = " + Text(p.UnitSeconds) +
+                     "\nunit-price = " + AmountText(p.UnitPrice) + "\nmonthly-fee = " + AmountText(p.Fee) +
+                     "\nincluded-minutes = " + Text(p.IncludedMinutes) +
+                     "\nminute-price = " + AmountText(p.MinutePrice) + "\nincluded-mbyte = " + Text(p.IncludedMByte) +
+                     "\nmbyte-price = " + AmountText(p.MBytePrice) + "\n";
+  if (p.LimitMinutes) text += "limit-minutes = " + Text(*p.LimitMinutes) + "\n";
+  if (p.LimitMByte) text += "limit-mbyte = " + Text(*p.LimitMByte) + "\n";
+  if (p.LimitCost) text += "limit-cost = " + CentsText(*p.LimitCost) + "\n";
+  return text;
+}
+
+std::string LogText(const std::vector<Call>& calls) {
+  std::string log;
+  for (const Call& c : calls)
+    log += Disc("Thu, May 01 10:00:00 2003", "net",
+                "RX=" + Text(c.Received) + " TX=" + Text(c.Sent) + " TT=" + Text(c.Seconds) + " ERR=" + Text(c.Errors));
+  return log;
+}
+
+struct Reckoned {
+  std::string text, json, errors;
+  int exitStatus = 0;
+};
+
+Reckoned Reckon(const Extreme& c) {
+  const Plan& p = c.plan;
+  Reckoned r;
+  auto fail = [&](std::string where) {
+    r.errors = "zevranto: " + where + "Invalid floating point operation\n";
+    r.exitStatus = 1;
+    return r;
+  };
+  // Only what a line shows, or a charge needs, is summed; a sum of those beyond 64 bits
+  // fails at its record, as a call's own cost beyond the range does.
+  bool minutesNeeded = p.LimitMinutes || (p.LimitCost && p.MinutePrice > 0);
+  bool mbyteNeeded = p.LimitMByte || (p.LimitCost && p.MBytePrice > 0);
+  Wide seconds = 0, bytes = 0, calls = 0;
+  Wide received = 0, sent = 0;
+  for (std::size_t i = 0; i < c.calls.size(); ++i) {
+    const Call& call = c.calls[i];
+    Wide units = call.Seconds > 0 ? (call.Seconds + p.UnitSeconds - 1) / p.UnitSeconds : 0;
+    Wide cost = p.LimitCost ? p.CallPrice + units * p.UnitPrice : 0;  // what no line shows, never reckoned
+    if (minutesNeeded) seconds += call.Seconds;
+    if (mbyteNeeded) received += call.Received, sent += call.Sent;
+    if (cost > kMax || seconds > kMax || received > kMax || sent > kMax)
+      return fail("isdn.log:" + std::to_string(i + 1) + ": ");
+    calls += cost;
+  }
+  bytes = received + sent;
+  Wide minutes = (seconds + 59) / 60;  // as the Time column counts them: toward zero
+  Wide mbyte = Nearest(bytes, 1048576);
+  auto charges = [&](Wide m, Wide mb) {
+    Wide sum = 0;
+    if (p.MinutePrice > 0 && m > p.IncludedMinutes) sum += (m - p.IncludedMinutes) * p.MinutePrice;
+    if (p.MBytePrice > 0 && mb > p.IncludedMByte) sum += (mb - p.IncludedMByte) * p.MBytePrice;
+    return sum;
+  };
+  Wide cost = c.calls.empty() ? 0 : calls + p.Fee + charges(minutes, mbyte);
+  if (cost > kMax) return fail("");
+
+  // May 2003 has 31 days.
+  int day = 0, hour = 0, minute = 0, second = 0;
+  std::sscanf(c.now + 8, "%d %d:%d:%d", &day, &hour, &minute, &second);
+  std::optional<Wide> whole, part;
+  if (c.endedMonth) whole = part = 1;
+  else if (day >= 2) whole = Wide{31} * 86400, part = Wide{day - 1} * 86400 + hour * 3600 + minute * 60 + second;
+  auto estimate = [&](Wide value) { return Nearest(value * *whole, *part); };
+
+  r.json = "{\"period\":\"2003-05\",\"checks\":[";
+  auto line = [&](const char* measure, Wide value, Wide limit, std::optional<Wide> guess, bool money) {
+    auto figure = [&](Wide v) { return money ? CentsText(v) : Text(v); };
+    bool over = value > limit, estimatedOver = !over && guess && *guess > limit;
+    if (over || estimatedOver) r.exitStatus = 3;
+    r.text += std::string("2003-05 ") + measure + ": " + figure(value) + " of " + figure(limit) + " (" +
+              Text(Nearest(value * 100, limit)) + "%)";
+    if (over) r.text += ", over";
+    else if (guess) r.text += ", estimate " + figure(*guess) + " (" + Text(Nearest(*guess * 100, limit)) + "%)";
+    if (estimatedOver) r.text += ", estimated over";
+    r.text += "\n";
+    if (r.json.back() == '}') r.json += ",";
+    r.json += std::string("{\"measure\":\"") + measure + "\",\"value\":" + figure(value) +
+              ",\"limit\":" + figure(limit) + ",\"estimate\":" + (guess ? figure(*guess) : "null") +
+              ",\"over\":" + (over || estimatedOver ? "true" : "false") + "}";
+  };
+  auto guessed = [&](Wide value) { return whole ? std::optional<Wide>(estimate(value)) : std::nullopt; };
+  if (p.LimitMinutes) line("minutes", minutes, *p.LimitMinutes, guessed(minutes), false);
+  if (p.LimitMByte) line("mbyte", mbyte, *p.LimitMByte, guessed(mbyte), false);
+  if (p.LimitCost) {
+    std::optional<Wide> guess;
+    if (whole) guess = Nearest(estimate(calls) + p.Fee + charges(estimate(minutes), estimate(mbyte)), 100);
+    if (c.endedMonth) guess = Nearest(cost, 100);
+    line("cost", Nearest(cost, 100), *p.LimitCost, guess, true);
+  }
+  r.json += "]}\n";
+  return r;
+}
+
+class CheckAtTheExtremes : public ::testing::TestWithParam<Extreme> {};
+
+TEST_P(CheckAtTheExtremes, PrintsExactFiguresAndFailsOnlyOnTheCost) {
+  const Extreme& c = GetParam();
+  Reckoned expected = Reckon(c);
+  if (!c.lines.empty()) {
+    EXPECT_EQ(expected.text + expected.errors, c.lines) << "the oracle itself";
+  }
+#ifdef ZEVRANTO_SANITIZED
+  std::string asan = std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "";
+  ::setenv("ASAN_OPTIONS", (asan + ":verify_asan_link_order=0").c_str(), 1);
+#endif
+  testing::TempDir dir;
+  testing::WriteFiles(dir, {{"isdn.cfg", kCfg}, {"isdn.log", LogText(c.calls)}, {"plan", PlanText(c.plan)}});
+  for (bool json : {false, true}) {
+    for (bool inSmallPieces : {false, true}) {
+      SCOPED_TRACE(std::string(json ? "JSON" : "lines") + (inSmallPieces ? ", small pieces at four jobs" : ""));
+      testing::SpawnOptions options;
+      options.Under = {"/usr/bin/faketime", "-f", c.now};  // -f: the clock stands still
+      std::vector<std::string> args = {"--tariff=plan", c.endedMonth ? "--check=2003-05" : "--check"};
+      if (json) args.push_back("--format=json");
+      if (inSmallPieces) {
+        options.Executable = ZEVRANTO_SMALL_PIECES_EXE;
+        args.insert(args.begin(), "--jobs=4");
+      }
+      testing::ProgramResult result = testing::RunZevranto(dir.Path, args, {}, options);
+      EXPECT_EQ(result.Output, expected.exitStatus == 1 ? "" : json ? expected.json : expected.text);
+      EXPECT_EQ(WithoutPreloadLine(result.Errors), expected.errors);
+      EXPECT_EQ(result.ExitStatus, expected.exitStatus);
+    }
+  }
+}
+
+std::vector<Extreme> Extremes() {
+  const Wide half = Wide{1} << 62;  // two halves are one beyond the range
+  Plan minutes{.LimitMinutes = 1};
+  Plan manyMinutes{.LimitMinutes = 200000000000000000};
+  Plan bytes{.LimitMByte = 1};
+  Plan allBytes{.LimitMByte = kMax};
+  Plan tenThousandthASecond{.UnitSeconds = 1, .UnitPrice = 1, .LimitCost = 100};
+  Plan withMinutes = tenThousandthASecond;
+  withMinutes.LimitMinutes = 600;
+  // The Time column fails on these seconds; beyond them every minute costs 1000000000.
+  Plan chargedMinutes{
+      .Fee = 99500, .IncludedMinutes = 153722867280912931, .MinutePrice = 10000000000000, .LimitCost = 100000000000};
+  Plan negative{.CallPrice = 5000, .LimitMinutes = 600, .LimitCost = 100};
+  Plan nearlyAll{.UnitSeconds = 4, .UnitPrice = 9999999999999, .LimitCost = 500};
+  Plan callsOnly = nearlyAll;
+  callsOnly.LimitCost.reset();
+  callsOnly.LimitMinutes = 600;
+  return {
+      {"minutes beyond their limit by far",
+       "2003-05-02 00:00:00",
+       minutes,
+       {{.Seconds = 5000000000000000000}},
+       false,
+       "2003-05 minutes: 83333333333333334 of 1 (8333333333333333400%), over\n"},
+      {"the most seconds within the limit and estimated over", "2003-05-02 00:00:00", manyMinutes, {{.Seconds = kMax}}},
+      {"the most seconds on the first day", "2003-05-01 12:00:00", minutes, {{.Seconds = kMax}}},
+      {"the most bytes beyond the limit", "2003-05-02 00:00:00", bytes, {{.Received = kMax, .Sent = kMax}}},
+      {"the most bytes within the largest limit", "2003-05-09 06:30:00", allBytes, {{.Received = kMax, .Sent = kMax}}},
+      {"sums that no line shows never fail",
+       "2003-05-16 12:00:00",
+       withMinutes,
+       {{.Seconds = 60, .Received = kMax, .Sent = kMax, .Errors = kMax},
+        {.Seconds = 60, .Received = kMax, .Sent = kMax, .Errors = kMax}}},
+      {"a month's cost at the edge of the range",
+       "2003-05-16 12:00:00",
+       tenThousandthASecond,
+       {{.Seconds = half}, {.Seconds = half - 1}}},
+      {"a month's cost at the edge of the range when the month has ended",
+       "2026-12-25 10:00:00",
+       tenThousandthASecond,
+       {{.Seconds = half}, {.Seconds = half - 1}},
+       true},
+      // Their seconds are beyond the range too, and not summed.
+      {"a month's cost beyond the range fails without a line",
+       "2003-05-16 12:00:00",
+       tenThousandthASecond,
+       {{.Seconds = half}, {.Seconds = half}},
+       false,
+       "zevranto: Invalid floating point operation\n"},
+      {"seconds that a line shows beyond the range fail at their record",
+       "2003-05-16 12:00:00",
+       withMinutes,
+       {{.Seconds = half}, {.Seconds = half}},
+       false,
+       "zevranto: isdn.log:2: Invalid floating point operation\n"},
+      {"two calls beyond the range of money fail where the month closes",
+       "2003-05-16 12:00:00",
+       nearlyAll,
+       {{.Seconds = 2314693}, {.Seconds = 2345013}},
+       false,
+       "zevranto: Invalid floating point operation\n"},
+      {"calls beyond the range of money without a cost limit",
+       "2003-05-16 12:00:00",
+       callsOnly,
+       {{.Seconds = 60}, {.Seconds = 4000000}, {.Seconds = 4000000}}},
+      {"a call beyond the range fails at its record",
+       "2003-05-16 12:00:00",
+       nearlyAll,
+       {{.Seconds = 60}, {.Seconds = 4000000}},
+       false,
+       "zevranto: isdn.log:2: Invalid floating point operation\n"},
+      {"a cost estimate beyond 64 bits of cents", "2003-05-02 00:00:00", chargedMinutes, {{.Seconds = kMax}}},
+      {"negative seconds", "2003-05-16 12:00:00", negative, {{.Seconds = -12345}}},
+  };
+}
+INSTANTIATE_TEST_SUITE_P(Limits, CheckAtTheExtremes, ::testing::ValuesIn(Extremes()),
                          [](const auto& info) { return testing::TestName(info.param.name); });
 
 }  // namespace

@@ -533,6 +533,47 @@ std::vector<Case> CostsFollowTheTariff() {
        1},
   };
 }
+
+// A currency's heading takes the columns of its characters: the euro sign one (of three
+// bytes), a CJK character two, a combining accent none. So in the C locale too, where the
+// bytes go out as they are, for a terminal or a mail reader that shows UTF-8. The files
+// begin with a byte-order mark.
+std::vector<Case> CurrenciesTakeTheirColumns() {
+  std::string log = Disc("Thu, May 01 10:00:00 2003", "net", "TT=60");
+  auto files = [&](std::string currency) {
+    return std::map<std::string, std::string>{
+        {"isdn.cfg", kCfg}, {"isdn.log", log}, {"plan", "\xEF\xBB\xBFunit-price = 1\ncurrency = " + currency + "\n"}};
+  };
+  auto report = [](std::string_view heading) {
+    return Banner() + CostHead(heading) +
+           CrLf({"May 2003               0              0               0       0    0:01      0         1.00",
+                 kCostSingle,
+                 "Sum 2003               0              0               0       0    0:01      0         1.00",
+                 kCostDouble}) +
+           Statistics("1", "1");
+  };
+  std::map<std::string, std::string> utf8 = {{"LOCPATH", "@locales"}, {"LC_CTYPE", "de_DE.UTF-8"}};
+  return {
+      {"a euro sign in a UTF-8 locale", files("\u20AC"), {"--tariff=plan"}, report("      Cost \u20AC"), 0, utf8},
+      {"a euro sign in the C locale",
+       files("\u20AC"),
+       {"--tariff=plan"},
+       report("      Cost \u20AC"),
+       0,
+       {{"LC_ALL", "C"}}},
+      {"wide characters", files("\u5186\u5186ab"), {"--tariff=plan"}, report(" Cost \u5186\u5186ab"), 0, utf8},
+      {"wide characters in the C locale", files("\u5186\u5186ab"), {"--tariff=plan"}, report(" Cost \u5186\u5186ab")},
+      {"a combining accent", files("e\u0301"), {"--tariff=plan"}, report("      Cost e\u0301"), 0, utf8},
+      {"thirteen bytes in twelve columns",
+       files("ABCDE\u5186"),
+       {"--tariff=plan"},
+       report("Cost ABCDE\u5186"),
+       0,
+       utf8},
+  };
+}
+INSTANTIATE_TEST_SUITE_P(CurrenciesTakeTheirColumns, EndToEnd, ::testing::ValuesIn(CurrenciesTakeTheirColumns()),
+                         CaseName);
 INSTANTIATE_TEST_SUITE_P(CostsFollowTheTariff, EndToEnd, ::testing::ValuesIn(CostsFollowTheTariff()), CaseName);
 
 }  // namespace

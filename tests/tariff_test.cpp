@@ -76,11 +76,11 @@ std::vector<ParseCase> ParseCases() {
       {"unit-seconds of 0", "unit-seconds = 0\n", 1, "invalid value '0' for unit-seconds (1 to 86400)"},
       {"unit-seconds beyond a day", "unit-seconds = 86401\n", 1, "invalid value '86401' for unit-seconds (1 to 86400)"},
       {"currency too long", "currency = ABCDEFGHI\n", 1,
-       "invalid value 'ABCDEFGHI' for currency (1 to 8 printable ASCII bytes, no blank)"},
+       "invalid value 'ABCDEFGHI' for currency (1 to 8 bytes of UTF-8, no blank or control character)"},
       {"currency with a blank", "currency = US D\n", 1,
-       "invalid value 'US D' for currency (1 to 8 printable ASCII bytes, no blank)"},
+       "invalid value 'US D' for currency (1 to 8 bytes of UTF-8, no blank or control character)"},
       {"currency beyond ASCII", "currency = \xA4\n", 1,
-       "invalid value '\\xa4' for currency (1 to 8 printable ASCII bytes, no blank)"},
+       "invalid value '\\xa4' for currency (1 to 8 bytes of UTF-8, no blank or control character)"},
       {"included minutes beyond 63 bits", "included-minutes = 9223372036854775808\n", 1,
        "invalid value '9223372036854775808' for included-minutes (a whole number)"},
       {"a limit of 0", "limit-minutes = 0\n", 1, "invalid value '0' for limit-minutes (a whole number of at least 1)"},
@@ -122,6 +122,74 @@ std::vector<ParseCase> ZoneCases() {
 }
 INSTANTIATE_TEST_SUITE_P(Zones, TariffFile, ::testing::ValuesIn(ZoneCases()),
                          [](const auto& info) { return testing::TestName(info.param.name); });
+
+// A currency is 1 to 8 bytes of UTF-8 without a blank or a control character.
+struct CurrencyCase {
+  const char* name;
+  std::string value;
+  bool valid;
+};
+
+void PrintTo(const CurrencyCase& c, std::ostream* out) { *out << c.name; }
+
+class Currencies : public ::testing::TestWithParam<CurrencyCase> {};
+
+TEST_P(Currencies, AreUtf8WithoutBlanksOrControlCharacters) {
+  const CurrencyCase& c = GetParam();
+  TerminalQuoter quoter;
+  Tariff tariff;
+  std::optional<TariffError> error = ParseTariff("currency = " + c.value + "\n", quoter, tariff);
+  if (c.valid) {
+    EXPECT_FALSE(error) << error->Message;
+    EXPECT_EQ(tariff.Currency, c.value);
+    return;
+  }
+  ASSERT_TRUE(error);
+  EXPECT_EQ(error->Line, 1);
+  EXPECT_EQ(error->Message, "invalid value '" + quoter.Quoted(c.value) +
+                                "' for currency (1 to 8 bytes of UTF-8, no blank or control character)");
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, Currencies,
+                         ::testing::ValuesIn(std::vector<CurrencyCase>{
+                             {"a euro sign", "\u20AC", true},
+                             {"eight bytes of wide characters and ASCII", "\u5186\u5186ab", true},
+                             {"a character of four bytes", "\U0001F4B6", true},
+                             {"a combining accent", "e\u0301", true},
+                             {"nine bytes", "\u20AC\u20AC\u20AC", false},
+                             {"a no-break space", "a\u00A0b", false},
+                             {"an ideographic space", "\u3000x", false},
+                             {"a C1 control character", "x\u0085", false},
+                             {"DEL", "x\x7F", false},
+                             {"a Latin-1 byte", "\xE4", false},
+                             {"an overlong slash", "\xC0\xAF", false},
+                             {"an overlong of three bytes", "\xE0\x80\xAF", false},
+                             {"a surrogate", "\xED\xA0\x80", false},
+                             {"beyond U+10FFFF", "\xF4\x90\x80\x80", false},
+                             {"a character cut short", "x\xE2\x82", false},
+                             {"a lone continuation byte", "\x82x", false},
+                         }),
+                         [](const auto& info) { return testing::TestName(info.param.name); });
+
+// Some editors begin a UTF-8 file with a byte-order mark: it is passed over, once, there.
+TEST(TariffFile, PassesOverAByteOrderMarkAtItsBeginning) {
+  TerminalQuoter quoter;
+  Tariff tariff;
+  std::optional<TariffError> error = ParseTariff("\xEF\xBB\xBFunit-price = 0.5\ncurrency = \u20AC\n", quoter, tariff);
+  ASSERT_FALSE(error) << error->Line << ": " << error->Message;
+  EXPECT_EQ(tariff.UnitPrice, 5000);
+  EXPECT_EQ(tariff.Currency, "\u20AC");
+  EXPECT_FALSE(ParseTariff("\xEF\xBB\xBF", quoter, tariff));
+  error = ParseTariff("\xEF\xBB\xBF\xEF\xBB\xBFunit-price = 0.5\n", quoter, tariff);
+  ASSERT_TRUE(error);
+  EXPECT_EQ(error->Line, 1);
+  error = ParseTariff(
+      "unit-price = 0.5\n\xEF\xBB\xBF"
+      "call-price = 1\n",
+      quoter, tariff);
+  ASSERT_TRUE(error);
+  EXPECT_EQ(error->Line, 2);
+}
 
 TEST(TariffFile, KeepsEverySettingExactly) {
   TerminalQuoter quoter;

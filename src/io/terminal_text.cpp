@@ -64,4 +64,36 @@ std::string TerminalQuoter::Quoted(std::string_view text, std::size_t maxBytes) 
   return out;
 }
 
+std::size_t TerminalColumns(std::string_view utf8) {
+  locale_t ctype = ::newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(0));
+  if (ctype != static_cast<locale_t>(0) && std::strcmp(::nl_langinfo_l(CODESET, ctype), "UTF-8") != 0) {
+    ::freelocale(ctype);
+    ctype = static_cast<locale_t>(0);
+  }
+  if (ctype == static_cast<locale_t>(0)) ctype = ::newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
+  std::size_t columns = 0;
+  if (ctype == static_cast<locale_t>(0)) {  // no UTF-8 locale at all: a column per character
+    for (char c : utf8) columns += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    return columns;
+  }
+  locale_t previous = ::uselocale(ctype);
+  mbstate_t state{};
+  for (std::size_t at = 0; at < utf8.size();) {
+    wchar_t wide = 0;
+    std::size_t length = ::mbrtowc(&wide, utf8.data() + at, utf8.size() - at, &state);
+    if (length == 0 || length > utf8.size() - at) {  // not valid after all: a byte a column
+      state = mbstate_t{};
+      length = 1;
+      ++columns;
+    } else {
+      int width = ::wcwidth(wide);
+      columns += width < 0 ? 1 : static_cast<std::size_t>(width);
+    }
+    at += length;
+  }
+  ::uselocale(previous);
+  ::freelocale(ctype);
+  return columns;
+}
+
 }  // namespace zevranto

@@ -34,4 +34,10 @@ class TerminalQuoter {
   bool utf8_ = false;
 };
 
+// The columns that valid UTF-8 text takes on a terminal: the sum of its characters' wcwidth
+// under the user's LC_CTYPE where that is UTF-8, else under C.UTF-8, since the bytes are
+// written as they are (in the C locale of a cron job, for a mail reader that shows UTF-8);
+// one for a character that wcwidth cannot tell.
+std::size_t TerminalColumns(std::string_view utf8);
+
 }  // namespace zevranto

@@ -5,14 +5,14 @@
 
 namespace zevranto {
 
-WideMoney PlanCharges(const Tariff& tariff, std::int64_t minutes, std::int64_t mbyte) {
+WideMoney PlanCharges(const Tariff& tariff, WideMoney minutes, WideMoney mbyte) {
   WideMoney charges = 0;
   if (tariff.MinutePrice > 0) {
-    WideMoney beyond = static_cast<WideMoney>(minutes) - tariff.IncludedMinutes;
+    WideMoney beyond = minutes - tariff.IncludedMinutes;
     if (beyond > 0) charges += beyond * tariff.MinutePrice;
   }
   if (tariff.MBytePrice > 0) {
-    WideMoney beyond = static_cast<WideMoney>(mbyte) - tariff.IncludedMByte;
+    WideMoney beyond = mbyte - tariff.IncludedMByte;
     if (beyond > 0) charges += beyond * tariff.MBytePrice;
   }
   return charges;
@@ -22,6 +22,10 @@ Money MonthRowCost(const Tariff& tariff, CallCosts calls, const TrafficTotals& t
   if (records == 0) return 0;
   std::int64_t minutes = tariff.MinutePrice > 0 ? BegunMinutes(totals.Seconds) : 0;
   std::int64_t mbyte = tariff.MBytePrice > 0 ? MByteOf(TotalOf(totals)) : 0;
+  return MonthCost(tariff, calls, minutes, mbyte);
+}
+
+Money MonthCost(const Tariff& tariff, CallCosts calls, std::int64_t minutes, std::int64_t mbyte) {
   return Narrowed(calls + tariff.MonthlyFee + PlanCharges(tariff, minutes, mbyte));
 }
 

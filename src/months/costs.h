@@ -13,8 +13,13 @@ namespace zevranto {
 // closes, not at each call.
 using CallCosts = WideMoney;
 
-// The minute and MByte charges, each never below 0.
-WideMoney PlanCharges(const Tariff& tariff, std::int64_t minutes, std::int64_t mbyte);
+// The minute and MByte charges, each never below 0; exact for figures up to 2^64 (an
+// estimate's too).
+WideMoney PlanCharges(const Tariff& tariff, WideMoney minutes, WideMoney mbyte);
+
+// A month of those calls, minutes and MByte: the calls, the fee and the charges.
+// EInvalidOp when the cost leaves the signed 64-bit range.
+Money MonthCost(const Tariff& tariff, CallCosts calls, std::int64_t minutes, std::int64_t mbyte);
 
 // A month row: its calls, the fee and the charges of its totals; 0 for a row without any
 // counted record. The minutes and MByte are reckoned only where they are charged, so that

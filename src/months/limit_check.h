@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "io/platform.h"
+#include "months/costs.h"
 #include "months/summary.h"
 #include "records/month_number.h"
 #include "records/tariff.h"
@@ -16,7 +17,9 @@ class LimitCheckTotals final : public Summary {
  public:
   LimitCheckTotals(const Tariff& tariff, MonthNumber month, const LocalTime& now)
       : tariff_(tariff), month_(month), now_(now) {}
-  // EInvalidOp when a sum (the cost's too) leaves the range, and nothing is added.
+  // Only the counters that a figure needs are summed: EInvalidOp when one of their sums
+  // leaves the range, and nothing is added. The calls' costs are summed without a bound,
+  // and the month's cost is checked at the end, as a row's is where it closes.
   void Add(std::string_view line, PeriodKey period, const TrafficTotals& counters) override;
   void Finish(Renderer& renderer, const RunStatistics& statistics) override;
 
@@ -25,19 +28,23 @@ class LimitCheckTotals final : public Summary {
   void MergeAndTell(Summary&& next, Renderer&) override;
 
  private:
+  // The counters that a figure needs; the others 0.
+  TrafficTotals Needed(const TrafficTotals& counters) const;
+
   const Tariff& tariff_;
   MonthNumber month_;
   LocalTime now_;
-  TrafficTotals sums_;
+  TrafficTotals sums_;  // of the needed counters, without the costs
+  CallCosts calls_ = 0;
   std::int64_t records_ = 0;
 };
 
 // The calendar month of the clock.
 MonthNumber MonthOf(const LocalTime& time);
 
-// The month's figures against the limits that the tariff sets. EInvalidOp when a figure
-// or an estimate leaves the signed 64-bit range.
+// The month's figures against the limits that the tariff sets, each exact: EInvalidOp only
+// when the month's cost leaves the signed 64-bit range, as its row's would.
 MonthCheck CheckMonth(const Tariff& tariff, MonthNumber month, const LocalTime& now, const TrafficTotals& sums,
-                      std::int64_t records);
+                      CallCosts calls, std::int64_t records);
 
 }  // namespace zevranto

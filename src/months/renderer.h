@@ -56,11 +56,15 @@ struct RunStatistics {
   std::int64_t ElapsedMilliseconds = 0;
 };
 
+// A figure of --check reckoned from 64-bit ones: exact whatever it comes to.
+__extension__ typedef __int128 WideFigure;
+
 // A limit of the plan that --check watches, in whole minutes, MByte or cents.
 struct LimitCheck {
   std::string_view Measure;  // "minutes", "mbyte" or "cost"
-  std::int64_t Value = 0, Limit = 0, Percent = 0;
-  std::optional<std::int64_t> Estimate, EstimatePercent;  // none: no estimate of the month
+  std::int64_t Value = 0, Limit = 0;
+  WideFigure Percent = 0;
+  std::optional<WideFigure> Estimate, EstimatePercent;  // none: no estimate of the month
   bool Over = false;  // the value is beyond the limit
   bool EstimatedOver = false;  // within, but the estimate is beyond
 };

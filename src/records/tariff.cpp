@@ -124,10 +124,40 @@ std::optional<TariffZone> Zone(std::string_view text) {
   return TariffZone{*days, *from, *to, *unitSeconds, *unitPrice};
 }
 
+// The code point of the UTF-8 character at text[at], taken; none for bytes that are not
+// one (overlong, a surrogate, beyond U+10FFFF, cut short).
+std::optional<char32_t> Utf8Character(std::string_view text, std::size_t& at) {
+  auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  unsigned char lead = byte(at);
+  std::size_t length = lead < 0x80                    ? 1
+                       : lead >= 0xC2 && lead <= 0xDF ? 2
+                       : lead >= 0xE0 && lead <= 0xEF ? 3
+                       : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                      : 0;
+  if (length == 0 || at + length > text.size()) return std::nullopt;
+  char32_t code = length == 1 ? lead : lead & (0x7F >> length);
+  for (std::size_t i = 1; i < length; ++i) {
+    if ((byte(at + i) & 0xC0) != 0x80) return std::nullopt;
+    code = code << 6 | (byte(at + i) & 0x3F);
+  }
+  constexpr char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (code < kLeast[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return std::nullopt;
+  at += length;
+  return code;
+}
+
+// A control character (C0, DEL, C1) or one of Unicode's white space.
+bool ControlOrBlank(char32_t c) {
+  return c <= 0x20 || (c >= 0x7F && c <= 0xA0) || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 ||
+         c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
+}
+
 bool Currency(std::string_view text) {
   if (text.empty() || text.size() > 8) return false;
-  for (char c : text)
-    if (c <= ' ' || c > '~') return false;
+  for (std::size_t at = 0; at < text.size();) {
+    std::optional<char32_t> c = Utf8Character(text, at);
+    if (!c || ControlOrBlank(*c)) return false;
+  }
   return true;
 }
 
@@ -154,7 +184,7 @@ bool Store(const std::optional<T>& value, std::optional<T>& into) {
 constexpr std::string_view kAmount = "digits with up to 4 decimals, at most 1000000000";
 
 const Setting kSettings[] = {
-    {"currency", "1 to 8 printable ASCII bytes, no blank",
+    {"currency", "1 to 8 bytes of UTF-8, no blank or control character",
      [](std::string_view v, Tariff& t) { return Currency(v) && (t.Currency = v, true); }},
     {"call-price", kAmount, [](std::string_view v, Tariff& t) { return Store(Amount(v), t.CallPrice); }},
     {"unit-seconds", "1 to 86400",
@@ -196,6 +226,8 @@ std::optional<TariffError> ParseTariff(std::string_view text, const TerminalQuot
   tariff = Tariff{};
   bool seen[std::size(kSettings)] = {};
   std::int64_t number = 0;
+  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";  // which some editors write first
+  if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
   while (!text.empty()) {
     ++number;
     std::size_t lf = text.find('\n');

@@ -6,9 +6,15 @@ namespace zevranto {
 
 namespace {
 
+std::string WideText(WideFigure value) {
+  std::string text;
+  AppendWhole(text, value);
+  return text;
+}
+
 // Whole minutes and MByte as they are; cents (never below 0) as 1234.56.
-std::string FigureText(const LimitCheck& check, std::int64_t value) {
-  if (check.Measure != "cost") return std::to_string(value);
+std::string FigureText(const LimitCheck& check, WideFigure value) {
+  if (check.Measure != "cost") return WideText(value);
   std::string text;
   AppendCents(text, value);
   return text;
@@ -38,12 +44,12 @@ void CheckRenderer::MonthChecked(const MonthCheck& check) {
     // "2003-05 cost: 31.20 EUR of 25.00 EUR (125%), over"
     std::string unit = limit.Measure == "cost" && !currency_.empty() ? " " + currency_ : "";
     text_ += period + " " + std::string(limit.Measure) + ": " + FigureText(limit, limit.Value) + unit + " of " +
-             FigureText(limit, limit.Limit) + unit + " (" + std::to_string(limit.Percent) + "%)";
+             FigureText(limit, limit.Limit) + unit + " (" + WideText(limit.Percent) + "%)";
     if (limit.Over) {
       text_ += ", over";
     } else if (limit.Estimate) {
-      text_ += ", estimate " + FigureText(limit, *limit.Estimate) + unit + " (" +
-               std::to_string(*limit.EstimatePercent) + "%)";
+      text_ +=
+          ", estimate " + FigureText(limit, *limit.Estimate) + unit + " (" + WideText(*limit.EstimatePercent) + "%)";
       if (limit.EstimatedOver) text_ += ", estimated over";
     }
     text_ += '\n';

@@ -2,8 +2,23 @@
 
 namespace zevranto {
 
-void AppendCents(std::string& out, std::int64_t cents) {
-  out += std::to_string(cents / 100);
+void AppendWhole(std::string& out, WideWhole value) {
+  __extension__ typedef unsigned __int128 Magnitude;
+  Magnitude magnitude = value < 0 ? 0 - static_cast<Magnitude>(value) : static_cast<Magnitude>(value);
+  if (magnitude <= UINT64_MAX) {  // the common case, without 128-bit division
+    if (value < 0) out += '-';
+    out += std::to_string(static_cast<std::uint64_t>(magnitude));
+    return;
+  }
+  char digits[40];
+  std::size_t at = sizeof digits;
+  for (; magnitude != 0; magnitude /= 10) digits[--at] = static_cast<char>('0' + static_cast<int>(magnitude % 10));
+  if (value < 0) digits[--at] = '-';
+  out.append(digits + at, sizeof digits - at);
+}
+
+void AppendCents(std::string& out, WideWhole cents) {
+  AppendWhole(out, cents / 100);
   out += '.';
   out += static_cast<char>('0' + cents % 100 / 10);
   out += static_cast<char>('0' + cents % 10);

@@ -15,8 +15,13 @@ void AppendCsvField(std::string& out, std::string_view text);
 // ASCII as \u00XX.
 void AppendJsonString(std::string& out, std::string_view text);
 
+__extension__ typedef __int128 WideWhole;
+
+// A whole number of up to 128 bits, as std::to_string writes one of 64.
+void AppendWhole(std::string& out, WideWhole value);
+
 // Hundredths of the currency as 1234.56: "." whatever the locale, never grouped; not below 0.
-void AppendCents(std::string& out, std::int64_t cents);
+void AppendCents(std::string& out, WideWhole cents);
 
 // XML character data or attribute text: <, &, > and " escaped, a byte beyond ASCII as a
 // character reference, a control byte that XML 1.0 does not allow as U+FFFD.

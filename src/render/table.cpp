@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "io/terminal_text.h"
 #include "months/costs.h"
 #include "months/sums.h"
 
@@ -66,6 +67,7 @@ void TableRenderer::Begin(const ReportShape& shape) {
   perConnection_ = shape.PerConnection;
   costs_ = shape.Costs;
   costHeading_ = shape.Currency.empty() ? "Cost" : "Cost " + shape.Currency;
+  costHeadingColumns_ = shape.Currency.empty() ? 4 : 5 + TerminalColumns(shape.Currency);
   out_.WriteLine(kBanner);
   out_.WriteLine(kNotice);
   out_.WriteLine("");
@@ -87,7 +89,7 @@ std::string TableRenderer::WithCost(std::string line, char rule) const {
   if (!costs_) return line;
   line += ' ';
   if (rule != ' ') return line.append(kCostColumns, rule);
-  if (costHeading_.size() < kCostColumns) line.append(kCostColumns - costHeading_.size(), ' ');
+  if (costHeadingColumns_ < kCostColumns) line.append(kCostColumns - costHeadingColumns_, ' ');
   return line + costHeading_;
 }
 

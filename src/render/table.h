@@ -55,6 +55,7 @@ class TableRenderer final : public Renderer {
   bool perConnection_ = false;
   bool costs_ = false;  // a Cost column after Errors
   std::string costHeading_;
+  std::size_t costHeadingColumns_ = 0;  // on a terminal, the currency's characters
   bool utf8Labels_;
   std::size_t labelColumns_ = 0;  // per connection
   std::string label_;  // reused, so that a row allocates nothing
