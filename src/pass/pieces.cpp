@@ -17,11 +17,12 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "base/failure.h"
+#include "io/platform.h"
 #include "io/signals.h"
 #include "months/sums.h"
 #include "records/record_index.h"
@@ -108,12 +109,11 @@ class PieceCounter {
     ::sigemptyset(&interrupts);
     for (int signal : {SIGINT, SIGQUIT, SIGTERM, SIGHUP}) ::sigaddset(&interrupts, signal);
     ::pthread_sigmask(SIG_BLOCK, &interrupts, &previous);
-    for (unsigned i = 0; i < jobs; ++i) {
-      try {
-        workers_.emplace_back([this] { Work(); });
-      } catch (const std::exception&) {
-        break;  // a process limit, or no memory for a stack: go on with the threads there are
-      }
+    // A process limit, or no memory for a stack: go on with the threads there are.
+    try {
+      workers_ = std::make_unique<Thread[]>(jobs);
+      while (started_ < jobs && workers_[started_].Start([this] { Work(); }, kPieceThreadStack)) ++started_;
+    } catch (const std::bad_alloc&) {
     }
     ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
   }
@@ -124,11 +124,11 @@ class PieceCounter {
       stop_ = true;
     }
     room_.notify_all();
-    for (std::thread& worker : workers_) worker.join();
+    for (unsigned i = 0; i < started_; ++i) workers_[i].Join();
     if (ready_ >= 0) ::close(ready_);
   }
 
-  bool Started() const { return !workers_.empty(); }
+  bool Started() const { return started_ > 0; }
   std::uint64_t Count() const { return count_; }
 
   // Piece i, once its thread is done with it; an interrupt ends the wait.
@@ -190,13 +190,13 @@ class PieceCounter {
     }
   }
 
-  // Memory that runs out in a thread makes the piece one to be read again the sequential
-  // way, where the failure is reported as in one pass.
+  // Memory that runs out in a thread (or anything else it cannot count) makes the piece one
+  // to be read again the sequential way, where a failure is reported as in one pass.
   Piece Count(std::uint64_t i, std::vector<char>& bytes, RecordIndex& index, Renderer* rows, Output* out,
               std::string& text) const {
     try {
       return CountOrRaise(i, bytes, index, rows, out, text);
-    } catch (const std::bad_alloc&) {
+    } catch (const std::exception&) {
       Piece piece;
       piece.Start = LineStartFrom(fd_, i * pieceSize_, end_);
       piece.Trouble = true;
@@ -248,8 +248,45 @@ class PieceCounter {
   std::condition_variable room_;
   std::uint64_t next_ = 0, merged_ = 0;
   bool stop_ = false;
-  std::vector<std::thread> workers_;
+  std::unique_ptr<Thread[]> workers_;
+  unsigned started_ = 0;
 };
+
+// Where memory runs out in the merge, the piece is not taken.
+bool MergedWhole(Summary& summary, Piece& piece, Renderer& renderer) {
+  try {
+    summary.MergeAndTell(std::move(*piece.View), renderer);
+    return true;
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+}
+
+// The pieces up to end, merged in order; returns where the sequential pass goes on (end,
+// when every piece was merged), lines the lines before it. Memory that runs out while the
+// threads run is no failure yet: the sequential pass goes on from the piece reached, with
+// the threads' memory back, and fails where one pass fails, with the reserve for its report.
+std::uint64_t MergePieces(LogPass& pass, LineReader& reader, Summary& summary, Renderer& renderer, std::uint64_t end,
+                          std::int64_t& lines) {
+  ReserveKept kept;  // outlives the threads
+  std::optional<PieceCounter> pieces;
+  try {
+    pieces.emplace(pass, summary, renderer, reader.Fd(), end, pass.Jobs);
+  } catch (const std::bad_alloc&) {
+    return 0;
+  }
+  if (!pieces->Started()) return 0;
+  for (std::uint64_t i = 0; i < pieces->Count(); ++i) {
+    reader.FlushOutput();  // the rows merged so far reach a reader before the wait
+    Piece piece = pieces->Take(i);
+    if (piece.Trouble || !summary.MergesSafely(piece.Reach) || !MergedWhole(summary, piece, renderer))
+      return piece.Start;
+    pass.Statistics.LinesRead += piece.Lines;
+    pass.Statistics.LinesProcessed += piece.Records;
+    lines += piece.Lines;
+  }
+  return end;
+}
 
 }  // namespace
 
@@ -259,25 +296,8 @@ void CountGenerationInPieces(LogPass& pass, LineReader& reader, Summary& summary
     return CountGeneration(pass, reader, summary, renderer);
   std::uint64_t end = WholeLinesEnd(reader.Fd(), static_cast<std::uint64_t>(info.st_size));
   std::int64_t lines = 0;
-  std::uint64_t resume = 0;
-  {
-    PieceCounter pieces(pass, summary, renderer, reader.Fd(), end, pass.Jobs);
-    if (!pieces.Started()) return CountGeneration(pass, reader, summary, renderer);
-    std::uint64_t i = 0;
-    for (; i < pieces.Count(); ++i) {
-      reader.FlushOutput();  // the rows merged so far reach a reader before the wait
-      Piece piece = pieces.Take(i);
-      if (piece.Trouble || !summary.MergesSafely(piece.Reach)) {
-        resume = piece.Start;
-        break;
-      }
-      summary.MergeAndTell(std::move(*piece.View), renderer);
-      pass.Statistics.LinesRead += piece.Lines;
-      pass.Statistics.LinesProcessed += piece.Records;
-      lines += piece.Lines;
-    }
-    if (i == pieces.Count()) resume = end;
-  }
+  std::uint64_t resume = MergePieces(pass, reader, summary, renderer, end, lines);
+  GiveBackFreeMemory();
   // From there, and for the bytes after the last whole line, the sequential way.
   reader.SeekTo(resume, lines);
   CountGeneration(pass, reader, summary, renderer);

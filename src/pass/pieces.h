@@ -6,6 +6,8 @@
 // start the sequential way, which finds it exactly as one pass does.
 #pragma once
 
+#include <cstddef>
+
 #include "io/line_reader.h"
 #include "months/renderer.h"
 #include "months/summary.h"
@@ -16,6 +18,9 @@ namespace zevranto {
 // The generation open in reader, in pieces where it is a regular file and pass.Jobs is more
 // than 1; the sequential pass otherwise.
 void CountGenerationInPieces(LogPass& pass, LineReader& reader, Summary& summary, Renderer& renderer);
+
+// The stack of a thread of the pass, which needs little.
+constexpr std::size_t kPieceThreadStack = 256 * 1024;
 
 // The processors this process may run on.
 unsigned AvailableProcessors();
