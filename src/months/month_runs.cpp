@@ -244,7 +244,12 @@ void MonthRuns::MergeAndTell(Summary&& next, Renderer& renderer) {
     renderer.DropStretch();
     throw;
   }
-  *this = std::move(merged);
+  // All but the tariff, which the pass's threads read for Fresh.
+  yearCost_ = merged.yearCost_;
+  runs_ = std::move(merged.runs_);
+  open_ = merged.open_;
+  year_ = merged.year_;
+  ahead_ = std::move(merged.ahead_);
 }
 
 // The last row and its Sum row stand whether or not any record was counted.

@@ -19,8 +19,13 @@ namespace zevranto {
 // than 1; the sequential pass otherwise.
 void CountGenerationInPieces(LogPass& pass, LineReader& reader, Summary& summary, Renderer& renderer);
 
-// The stack of a thread of the pass, which needs little.
+// The stack of a thread of the pass, which needs little; the thread-local state of the
+// process is put on it too, which the sanitizers make large.
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+constexpr std::size_t kPieceThreadStack = std::size_t{4} << 20;
+#else
 constexpr std::size_t kPieceThreadStack = 256 * 1024;
+#endif
 
 // The processors this process may run on.
 unsigned AvailableProcessors();
