@@ -91,8 +91,7 @@ std::uint64_t WholeLinesEnd(int fd, std::uint64_t size) {
 
 class PieceCounter {
  public:
-  PieceCounter(const LogPass& pass, const Summary& model, const Renderer& renderer, int fd, std::uint64_t end,
-               unsigned jobs)
+  PieceCounter(LogPass& pass, const Summary& model, const Renderer& renderer, int fd, std::uint64_t end, unsigned jobs)
       : settings_(pass.Settings),
         model_(model),
         renderer_(renderer),
@@ -109,10 +108,16 @@ class PieceCounter {
     ::sigemptyset(&interrupts);
     for (int signal : {SIGINT, SIGQUIT, SIGTERM, SIGHUP}) ::sigaddset(&interrupts, signal);
     ::pthread_sigmask(SIG_BLOCK, &interrupts, &previous);
-    // A process limit, or no memory for a stack: go on with the threads there are.
+    // No more threads than pieces: each takes memory of its own. A process limit, or no
+    // memory for a stack: go on with the threads there are.
+    if (jobs > count_) jobs = static_cast<unsigned>(std::max<std::uint64_t>(count_, 1));
     try {
+      if (pass.Rooms.size() < jobs) pass.Rooms.resize(jobs);
       workers_ = std::make_unique<Thread[]>(jobs);
-      while (started_ < jobs && workers_[started_].Start([this] { Work(); }, kPieceThreadStack)) ++started_;
+      for (; started_ < jobs; ++started_) {
+        PieceRoom* room = &pass.Rooms[started_];
+        if (!workers_[started_].Start([this, room] { Work(*room); }, kPieceThreadStack)) break;
+      }
     } catch (const std::bad_alloc&) {
     }
     ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
@@ -152,15 +157,15 @@ class PieceCounter {
   }
 
  private:
-  void Work() {
+  void Work(PieceRoom& room) {
     // Room for a piece and a line or two more, made once: the thread's memory stays flat.
-    std::vector<char> bytes;
+    std::vector<char>& bytes = room.Bytes;
     try {
       bytes.reserve(static_cast<std::size_t>(pieceSize_) + 65536);
     } catch (const std::bad_alloc&) {
       // No room now: a piece that finds none either goes back to the sequential pass.
     }
-    RecordIndex index;
+    RecordIndex& index = room.Index;
     // The rows that no merge can change are put together here, where the renderer can.
     std::string text;
     std::unique_ptr<Output> out;
@@ -292,12 +297,14 @@ std::uint64_t MergePieces(LogPass& pass, LineReader& reader, Summary& summary, R
 
 void CountGenerationInPieces(LogPass& pass, LineReader& reader, Summary& summary, Renderer& renderer) {
   struct stat info {};
-  if (pass.Jobs <= 1 || ::fstat(reader.Fd(), &info) != 0 || !S_ISREG(info.st_mode))
+  if (pass.Jobs <= 1 || ::fstat(reader.Fd(), &info) != 0 || !S_ISREG(info.st_mode)) {
+    GiveBackPieceRooms(pass);
     return CountGeneration(pass, reader, summary, renderer);
+  }
   std::uint64_t end = WholeLinesEnd(reader.Fd(), static_cast<std::uint64_t>(info.st_size));
   std::int64_t lines = 0;
   std::uint64_t resume = MergePieces(pass, reader, summary, renderer, end, lines);
-  GiveBackFreeMemory();
+  if (resume < end) GiveBackPieceRooms(pass);
   // From there, and for the bytes after the last whole line, the sequential way.
   reader.SeekTo(resume, lines);
   CountGeneration(pass, reader, summary, renderer);
