@@ -22,6 +22,13 @@ void CountGenerationInPieces(LogPass& pass, LineReader& reader, Summary& summary
 // The stack of a thread of the pass, which needs little; the thread-local state of the
 // process is put on it too, which the sanitizers make large.
 #if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+#define ZEVRANTO_LARGE_THREAD_STATE 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer) || __has_feature(address_sanitizer)
+#define ZEVRANTO_LARGE_THREAD_STATE 1
+#endif
+#endif
+#ifdef ZEVRANTO_LARGE_THREAD_STATE
 constexpr std::size_t kPieceThreadStack = std::size_t{4} << 20;
 #else
 constexpr std::size_t kPieceThreadStack = 256 * 1024;
