@@ -371,6 +371,7 @@ int Main(int argc, char** argv, OutOfMemoryReport& oom) {
 // The program's name, the output buffer, the read block and the renderer are allocated
 // before the run's own failure path is there: a failure of one still ends in the report.
 int main(int argc, char** argv) {
+  zevranto::ShareOneHeap();
   zevranto::OutOfMemoryReport outOfMemory;
   outOfMemory.OnOutput = !zevranto::AsksForMachineFormat(argc, argv);
   if (!zevranto::ReserveMemoryForFailures()) return zevranto::WriteOutOfMemory(outOfMemory);

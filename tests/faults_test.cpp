@@ -544,6 +544,94 @@ TEST(Faults, RunningOutOfMemoryEndsInTheReport) {
   EXPECT_GT(complete, 0) << "no limit let the program finish";
 }
 
+// Every record in a month of its own: about size bytes, a row per record, which JSON keeps
+// whole to the end.
+std::string MonthPerRecordLog(std::size_t size) {
+  const char* months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  std::string log;
+  for (int year = 1000; log.size() < size; ++year)
+    for (const char* month : months)
+      log.append("Sun, ")
+          .append(month)
+          .append(" 29 23:59:59 ")
+          .append(std::to_string(year))
+          .append(" CN=\"net\" DISC=0 RX=1 TX=2 TT=3 ERR=0\r\n");
+  return log;
+}
+
+// The same with many threads, many of which run out at once: the new-handler's reserve was
+// freed twice, and now and then a run died by SIGSEGV, SIGABRT or "Access violation". The
+// table needs little, so that the threads' own memory runs out; JSON beneath the least limit
+// of one job, so that the report comes after the threads.
+TEST(Faults, RunningOutOfMemoryOnManyThreadsEndsInTheReport) {
+#ifdef ZEVRANTO_SANITIZED
+  GTEST_SKIP() << "the sanitizers reserve address space of their own";
+#endif
+  if (std::getenv("ZEVRANTO_WRAPPER") || testing::UnderEmulation()) GTEST_SKIP() << "the limit would hold the wrapper";
+  TempDir dir;
+  WriteFile(dir.File("isdn.cfg"), kCfg);
+  WriteFile(dir.File("isdn.log"), MonthPerRecordLog(std::size_t{4} << 20));
+  struct Row {
+    const char* format;
+    int from, to, step;  // limits, KiB
+  };
+  int reports = 0;
+  for (const Row& row : {Row{"--format=table", 40000, 160000, 2000}, Row{"--format=json", 20000, 40000, 1000}}) {
+    for (int limit = row.from; limit <= row.to; limit += row.step) {
+      SCOPED_TRACE(std::string(row.format) + " under ulimit -v " + std::to_string(limit));
+      ProgramResult result =
+          testing::RunZevranto(dir.Path, {"--jobs=16", row.format}, {}, {.Ulimit = "-v " + std::to_string(limit)});
+      if (result.ExitStatus == 0 || result.ExitStatus == 127) continue;  // enough, or not even loaded
+      ASSERT_EQ(result.ExitStatus, 1) << result.Errors;
+      EXPECT_EQ(result.Errors, "zevranto: Out of memory\n");
+      if (std::string_view(row.format) == "--format=json") {
+        EXPECT_EQ(result.Output, "");
+      } else {
+        EXPECT_EQ(testing::Masked(result.Output.substr(result.Output.rfind("Exception "))),
+                  "Exception EOutOfMemory in module zevranto at ADDRESS.\r\nOut of memory.");
+      }
+      ++reports;
+    }
+  }
+  EXPECT_GT(reports, 0) << "no limit ran the program out of memory";
+}
+
+// Under a limit of address space at which one job counts the log, every number of jobs
+// counts it, to the same bytes: the threads' arenas and stacks took 70 MiB each, and memory
+// that runs out while they run sends the pass back to one job from the piece reached.
+TEST(Faults, ALimitAtWhichOneJobCountsTheLogServesEveryNumberOfJobs) {
+#ifdef ZEVRANTO_SANITIZED
+  GTEST_SKIP() << "the sanitizers reserve address space of their own";
+#endif
+  if (std::getenv("ZEVRANTO_WRAPPER") || testing::UnderEmulation()) GTEST_SKIP() << "the limit would hold the wrapper";
+  TempDir dir;
+  WriteFile(dir.File("isdn.cfg"), kCfg);
+  WriteFile(dir.File("isdn.log"), MonthPerRecordLog(std::size_t{4} << 20));
+  auto run = [&](int jobs, int limit) {
+    return testing::RunZevranto(dir.Path, {"--format=json", "--jobs=" + std::to_string(jobs)}, {},
+                                {.Ulimit = "-v " + std::to_string(limit)});
+  };
+  // The least limit (KiB) at which one job succeeds, within 64 KiB; then a little and much
+  // above it. (Within half a MiB of it, many jobs may still fail now and then: the heap keeps
+  // what their small blocks took.)
+  int fails = 4000, succeeds = 1 << 20;
+  while (succeeds - fails > 64) {
+    int limit = (fails + succeeds) / 2;
+    (run(1, limit).ExitStatus == 0 ? succeeds : fails) = limit;
+  }
+  ASSERT_LT(succeeds, 1 << 20) << "one job never counted the log";
+  for (int limit : {succeeds + 1024, succeeds + 4096}) {
+    ProgramResult one = run(1, limit);
+    ASSERT_EQ(one.ExitStatus, 0) << "ulimit -v " << limit << ": " << one.Errors;
+    for (int jobs : {2, 4, 8, 16}) {
+      SCOPED_TRACE("ulimit -v " + std::to_string(limit) + " --jobs=" + std::to_string(jobs));
+      ProgramResult many = run(jobs, limit);
+      EXPECT_EQ(many.ExitStatus, 0) << many.Errors;
+      EXPECT_TRUE(many.Output == one.Output) << "the bytes differ from one job's";
+    }
+  }
+}
+
 // The grouped number at position at of the statistics line.
 long GroupedCount(const std::string& statistics, std::size_t at) {
   std::string digits;

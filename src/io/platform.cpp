@@ -3,12 +3,16 @@
 #include <fcntl.h>
 #include <langinfo.h>
 #include <locale.h>
+#include <malloc.h>
 #include <poll.h>
+#include <pthread.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -144,22 +148,88 @@ std::string ExecutableName(const char* argv0) {
 
 bool IsTerminal(int fd) { return ::isatty(fd) == 1; }
 
-// The new-handler's own state, as a signal handler's.
-static void* gReserve = nullptr;
+// The new-handler's own state, as a signal handler's. Threads may fail at once: the
+// reserve is taken by one exchange, and while it is kept (a pass on many threads, whose
+// failures end in the sequential pass) a failure leaves it where it is.
+static std::atomic<void*> gReserve{nullptr};
+static std::atomic<int> gReserveKept{0};
 
 static void GiveBackReserve() {
-  std::free(gReserve);
-  gReserve = nullptr;
-  std::set_new_handler(nullptr);  // the next failure raises std::bad_alloc
+  if (gReserveKept.load(std::memory_order_acquire) == 0) {
+    if (void* reserve = gReserve.exchange(nullptr, std::memory_order_acq_rel)) {
+      std::free(reserve);
+      std::set_new_handler(nullptr);  // the next failure raises std::bad_alloc
+      return;  // operator new tries again
+    }
+  }
+  throw std::bad_alloc();
 }
 
 bool ReserveMemoryForFailures() {
   constexpr std::size_t kReserve = 256 * 1024;
-  gReserve = std::malloc(kReserve);
-  if (!gReserve) return false;
-  std::memset(gReserve, 0, kReserve);  // mapped now, not when it is needed
+  void* reserve = std::malloc(kReserve);
+  if (!reserve) return false;
+  std::memset(reserve, 0, kReserve);  // mapped now, not when it is needed
+  gReserve.store(reserve, std::memory_order_release);
   std::set_new_handler(GiveBackReserve);
   return true;
+}
+
+ReserveKept::ReserveKept() { gReserveKept.fetch_add(1, std::memory_order_acq_rel); }
+ReserveKept::~ReserveKept() { gReserveKept.fetch_sub(1, std::memory_order_acq_rel); }
+
+void ShareOneHeap() {
+#ifdef __GLIBC__
+  // Every thread of its own would reserve an arena of 64 MiB of address space.
+  ::mallopt(M_ARENA_MAX, 1);
+  // A large block is mapped for itself and unmapped when freed, with every number of threads:
+  // the threshold that the C library raises as it goes would leave the threads' large
+  // blocks in the heap, which does not shrink below what is still used at its top.
+  ::mallopt(M_MMAP_THRESHOLD, 64 * 1024);
+#endif
+}
+
+void GiveBackFreeMemory() {
+#ifdef __GLIBC__
+  ::malloc_trim(0);
+#endif
+}
+
+void* Thread::Run(void* self) {
+  static_cast<Thread*>(self)->work_();
+  return nullptr;
+}
+
+bool Thread::Start(std::function<void()> work, std::size_t stackBytes) {
+  if (stack_) return false;
+  std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  stackBytes = (stackBytes + page - 1) / page * page;
+  // A page below the stack that no access passes unnoticed.
+  void* mapped = ::mmap(nullptr, stackBytes + page, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (mapped == MAP_FAILED) return false;
+  char* base = static_cast<char*>(mapped) + page;
+  pthread_attr_t attributes;
+  bool started = ::mprotect(base, stackBytes, PROT_READ | PROT_WRITE) == 0 && ::pthread_attr_init(&attributes) == 0;
+  if (started) {
+    work_ = std::move(work);
+    started = ::pthread_attr_setstack(&attributes, base, stackBytes) == 0 &&
+              ::pthread_create(&thread_, &attributes, Run, this) == 0;
+    ::pthread_attr_destroy(&attributes);
+  }
+  if (!started) {
+    ::munmap(mapped, stackBytes + page);
+    return false;
+  }
+  stack_ = mapped;
+  mapped_ = stackBytes + page;
+  return true;
+}
+
+void Thread::Join() {
+  if (!stack_) return;
+  ::pthread_join(thread_, nullptr);
+  ::munmap(stack_, mapped_);
+  stack_ = nullptr;
 }
 
 }  // namespace zevranto

@@ -2,8 +2,11 @@
 // clock, terminals and the user's numeric locale.
 #pragma once
 
+#include <pthread.h>
+
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -59,5 +62,43 @@ bool IsTerminal(int fd);
 // still be raised and reported (the exception and the report need a little). False when
 // even that much is not to be had.
 bool ReserveMemoryForFailures();
+
+// While one is alive (threads run whose failures are not the run's end), a failed
+// allocation keeps the reserve and raises std::bad_alloc at once, in every thread.
+struct ReserveKept {
+  ReserveKept();
+  ~ReserveKept();
+  ReserveKept(const ReserveKept&) = delete;
+  ReserveKept& operator=(const ReserveKept&) = delete;
+};
+
+// Before the first thread: threads allocate from the main thread's heap, and a large block
+// is mapped for itself, so that a thread costs what it uses rather than an arena of tens of
+// MiB of address space, and gives it all back when it ends.
+void ShareOneHeap();
+
+// What the heap holds free at its end goes back to the system.
+void GiveBackFreeMemory();
+
+// A thread on a stack that it maps for itself and unmaps when the thread is joined (the C
+// library would keep the stacks of its own threads mapped for later ones). Interrupts
+// blocked in the starting thread stay blocked in the new one.
+class Thread {
+ public:
+  Thread() = default;
+  ~Thread() { Join(); }
+  Thread(const Thread&) = delete;
+  Thread& operator=(const Thread&) = delete;
+  // False where the stack or the thread cannot be had.
+  bool Start(std::function<void()> work, std::size_t stackBytes);
+  void Join();
+
+ private:
+  static void* Run(void* self);
+  std::function<void()> work_;
+  pthread_t thread_{};
+  void* stack_ = nullptr;
+  std::size_t mapped_ = 0;
+};
 
 }  // namespace zevranto

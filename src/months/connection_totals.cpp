@@ -1,5 +1,8 @@
 #include "months/connection_totals.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "months/sums.h"
 #include "records/connection_name.h"
 
@@ -23,15 +26,35 @@ void ConnectionTotals::AddNamed(std::string_view name, const TrafficTotals& coun
 }
 
 void ConnectionTotals::Merge(ConnectionTotals&& next) {
-  for (Entry& entry : next.entries_) {
-    GroupKeyOf(entry.Name, key_);
-    auto found = indexByKey_.find(key_);
-    if (found == indexByKey_.end()) {
-      indexByKey_.emplace(key_, entries_.size());
+  // All that allocates comes first, so that memory that runs out leaves this summary as it
+  // was: the next summary's keys are taken over whole, with room for them.
+  using Node = decltype(indexByKey_)::node_type;
+  std::vector<Node> fresh(next.entries_.size());  // by the next summary's entry: a name new here
+  std::vector<std::size_t> mine(next.entries_.size());  // or the entry here that it adds to
+  std::size_t added = 0;
+  for (auto at = next.indexByKey_.begin(); at != next.indexByKey_.end();) {
+    auto following = std::next(at);
+    if (auto found = indexByKey_.find(at->first); found != indexByKey_.end()) {
+      mine[at->second] = found->second;
+    } else {
+      fresh[at->second] = next.indexByKey_.extract(at);
+      ++added;
+    }
+    at = following;
+  }
+  std::size_t size = entries_.size() + added;
+  if (size > entries_.capacity()) entries_.reserve(std::max(size, 2 * entries_.capacity()));
+  if (static_cast<double>(size) > static_cast<double>(indexByKey_.bucket_count()) * indexByKey_.max_load_factor())
+    indexByKey_.reserve(std::max(size, 2 * indexByKey_.size()));
+  for (std::size_t i = 0; i < next.entries_.size(); ++i) {
+    Entry& entry = next.entries_[i];
+    if (fresh[i]) {
+      fresh[i].mapped() = entries_.size();
+      indexByKey_.insert(std::move(fresh[i]));
       entries_.push_back(std::move(entry));
     } else {
-      Entry& mine = entries_[found->second];
-      mine.Totals = SumOf(mine.Totals, entry.Totals);
+      Entry& into = entries_[mine[i]];
+      into.Totals = SumOf(into.Totals, entry.Totals);
     }
   }
   all_ = SumOf(all_, next.all_);

@@ -1,5 +1,7 @@
 #include "months/month_runs.h"
 
+#include <new>
+
 #include "base/failure.h"
 #include "months/sums.h"
 
@@ -224,12 +226,30 @@ bool MonthRuns::MergesSafely(const TrafficTotals& reach) const {
 
 void MonthRuns::MergeAndTell(Summary&& next, Renderer& renderer) {
   Ahead ahead = std::move(static_cast<MonthRuns&>(next).ahead_);
-  Merge(std::move(static_cast<MonthRuns&>(next)));
-  // Every run but the last is closed: told, and gone. Only the next summary's runs can have
-  // rows put together ahead, and the last of them has none.
-  if (runs_.size() < 2) return;
-  for (std::size_t i = 0; i + 1 < runs_.size(); ++i) Tell(runs_[i], runs_[i].YearEndsAfter, renderer, ahead);
-  runs_.erase(runs_.begin(), runs_.end() - 1);
+  // Made on a copy (of the run or two left open): where memory runs out, this summary and
+  // the renderer stay as they were.
+  MonthRuns merged(*this);
+  renderer.StretchBegins();
+  try {
+    merged.Merge(std::move(static_cast<MonthRuns&>(next)));
+    // Every run but the last is closed: told, and gone. Only the next summary's runs can
+    // have rows put together ahead, and the last of them has none.
+    std::vector<MonthRun>& runs = merged.runs_;
+    if (runs.size() >= 2) {
+      for (std::size_t i = 0; i + 1 < runs.size(); ++i) merged.Tell(runs[i], runs[i].YearEndsAfter, renderer, ahead);
+      runs.erase(runs.begin(), runs.end() - 1);
+      runs.shrink_to_fit();  // the room of a whole stretch's runs is not kept (it fails quietly)
+    }
+  } catch (const std::bad_alloc&) {
+    renderer.DropStretch();
+    throw;
+  }
+  // All but the tariff, which the pass's threads read for Fresh.
+  yearCost_ = merged.yearCost_;
+  runs_ = std::move(merged.runs_);
+  open_ = merged.open_;
+  year_ = merged.year_;
+  ahead_ = std::move(merged.ahead_);
 }
 
 // The last row and its Sum row stand whether or not any record was counted.

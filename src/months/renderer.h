@@ -112,6 +112,13 @@ class Renderer {
   virtual std::unique_ptr<Renderer> ForRowsAhead(Output&) const { return nullptr; }
   // Rows that such a renderer put together, at their turn.
   virtual void RowsAhead(std::string_view) {}
+
+  // The rows of one merge stand or fall together: where memory runs out among them,
+  // DropStretch takes back every row told since StretchBegins, so that the stretch can be
+  // counted again. A renderer that writes its rows at once allocates nothing in telling a
+  // row; only one that keeps them to the end has any to take back.
+  virtual void StretchBegins() {}
+  virtual void DropStretch() {}
 };
 
 }  // namespace zevranto

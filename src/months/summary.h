@@ -30,7 +30,8 @@ class Summary {
   // counter, can be merged without a sum leaving the range anywhere in between; where not,
   // its records are to be added one by one, so that a failure names its record.
   virtual bool MergesSafely(const TrafficTotals& reach) const = 0;
-  // Merges next (of the same view) and tells what can no longer change.
+  // Merges next (of the same view) and tells what can no longer change. Where memory runs
+  // out (std::bad_alloc), this summary and the renderer are left as they were.
   virtual void MergeAndTell(Summary&& next, Renderer& renderer) = 0;
   // In a thread of the pass: puts together, with rows (which writes to out, whose text is
   // text), the rows of this stretch that no merge can change, for MergeAndTell to write.

@@ -2,6 +2,7 @@
 
 #include "base/byte_scan.h"
 #include "base/failure.h"
+#include "io/platform.h"
 #include "io/signals.h"
 #include "records/record_fields.h"
 
@@ -85,6 +86,15 @@ void CountGeneration(LogPass& pass, LineReader& reader, Summary& summary, Render
   }
 }
 
-void FinishPass(LogPass& pass, Summary& summary, Renderer& renderer) { summary.Finish(renderer, pass.Statistics); }
+void FinishPass(LogPass& pass, Summary& summary, Renderer& renderer) {
+  GiveBackPieceRooms(pass);
+  summary.Finish(renderer, pass.Statistics);
+}
+
+void GiveBackPieceRooms(LogPass& pass) {
+  if (pass.Rooms.empty()) return;
+  pass.Rooms = {};
+  GiveBackFreeMemory();
+}
 
 }  // namespace zevranto

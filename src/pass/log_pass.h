@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "io/line_reader.h"
 #include "months/renderer.h"
@@ -25,12 +26,22 @@ struct PassSettings {
   const Tariff* Costs = nullptr;  // none: no record has a cost
 };
 
+// What a thread of the pass in pieces keeps from one generation to the next: fresh memory
+// for each costs page faults and unmaps that stall every thread.
+struct PieceRoom {
+  std::vector<char> Bytes;  // a piece and a line or two more
+  RecordIndex Index;
+};
+
 struct LogPass {
   PassSettings Settings;
   RunStatistics Statistics;
   RecordIndex Index;  // kept, so that its room serves every block
   unsigned Jobs = 1;  // threads that count pieces of a regular file; 1: the sequential pass
   std::size_t PieceSize = std::size_t{1} << 20;  // about; the tests make it small
+  // Given back wherever the pass goes on sequentially, and before the last rows, so that
+  // these have the memory that one job has.
+  std::vector<PieceRoom> Rooms;
 };
 
 // Whether a disconnect record counts: its connection, and its month within the range.
@@ -45,5 +56,8 @@ void CountGeneration(LogPass& pass, LineReader& reader, Summary& summary, Render
 
 // The last rows and the end.
 void FinishPass(LogPass& pass, Summary& summary, Renderer& renderer);
+
+// The threads' room, back to the system.
+void GiveBackPieceRooms(LogPass& pass);
 
 }  // namespace zevranto

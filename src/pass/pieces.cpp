@@ -17,11 +17,12 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "base/failure.h"
+#include "io/platform.h"
 #include "io/signals.h"
 #include "months/sums.h"
 #include "records/record_index.h"
@@ -90,8 +91,7 @@ std::uint64_t WholeLinesEnd(int fd, std::uint64_t size) {
 
 class PieceCounter {
  public:
-  PieceCounter(const LogPass& pass, const Summary& model, const Renderer& renderer, int fd, std::uint64_t end,
-               unsigned jobs)
+  PieceCounter(LogPass& pass, const Summary& model, const Renderer& renderer, int fd, std::uint64_t end, unsigned jobs)
       : settings_(pass.Settings),
         model_(model),
         renderer_(renderer),
@@ -108,12 +108,17 @@ class PieceCounter {
     ::sigemptyset(&interrupts);
     for (int signal : {SIGINT, SIGQUIT, SIGTERM, SIGHUP}) ::sigaddset(&interrupts, signal);
     ::pthread_sigmask(SIG_BLOCK, &interrupts, &previous);
-    for (unsigned i = 0; i < jobs; ++i) {
-      try {
-        workers_.emplace_back([this] { Work(); });
-      } catch (const std::exception&) {
-        break;  // a process limit, or no memory for a stack: go on with the threads there are
+    // No more threads than pieces: each takes memory of its own. A process limit, or no
+    // memory for a stack: go on with the threads there are.
+    if (jobs > count_) jobs = static_cast<unsigned>(std::max<std::uint64_t>(count_, 1));
+    try {
+      if (pass.Rooms.size() < jobs) pass.Rooms.resize(jobs);
+      workers_ = std::make_unique<Thread[]>(jobs);
+      for (; started_ < jobs; ++started_) {
+        PieceRoom* room = &pass.Rooms[started_];
+        if (!workers_[started_].Start([this, room] { Work(*room); }, kPieceThreadStack)) break;
       }
+    } catch (const std::bad_alloc&) {
     }
     ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
   }
@@ -124,11 +129,11 @@ class PieceCounter {
       stop_ = true;
     }
     room_.notify_all();
-    for (std::thread& worker : workers_) worker.join();
+    for (unsigned i = 0; i < started_; ++i) workers_[i].Join();
     if (ready_ >= 0) ::close(ready_);
   }
 
-  bool Started() const { return !workers_.empty(); }
+  bool Started() const { return started_ > 0; }
   std::uint64_t Count() const { return count_; }
 
   // Piece i, once its thread is done with it; an interrupt ends the wait.
@@ -152,15 +157,15 @@ class PieceCounter {
   }
 
  private:
-  void Work() {
+  void Work(PieceRoom& room) {
     // Room for a piece and a line or two more, made once: the thread's memory stays flat.
-    std::vector<char> bytes;
+    std::vector<char>& bytes = room.Bytes;
     try {
       bytes.reserve(static_cast<std::size_t>(pieceSize_) + 65536);
     } catch (const std::bad_alloc&) {
       // No room now: a piece that finds none either goes back to the sequential pass.
     }
-    RecordIndex index;
+    RecordIndex& index = room.Index;
     // The rows that no merge can change are put together here, where the renderer can.
     std::string text;
     std::unique_ptr<Output> out;
@@ -190,13 +195,13 @@ class PieceCounter {
     }
   }
 
-  // Memory that runs out in a thread makes the piece one to be read again the sequential
-  // way, where the failure is reported as in one pass.
+  // Memory that runs out in a thread (or anything else it cannot count) makes the piece one
+  // to be read again the sequential way, where a failure is reported as in one pass.
   Piece Count(std::uint64_t i, std::vector<char>& bytes, RecordIndex& index, Renderer* rows, Output* out,
               std::string& text) const {
     try {
       return CountOrRaise(i, bytes, index, rows, out, text);
-    } catch (const std::bad_alloc&) {
+    } catch (const std::exception&) {
       Piece piece;
       piece.Start = LineStartFrom(fd_, i * pieceSize_, end_);
       piece.Trouble = true;
@@ -248,36 +253,58 @@ class PieceCounter {
   std::condition_variable room_;
   std::uint64_t next_ = 0, merged_ = 0;
   bool stop_ = false;
-  std::vector<std::thread> workers_;
+  std::unique_ptr<Thread[]> workers_;
+  unsigned started_ = 0;
 };
+
+// Where memory runs out in the merge, the piece is not taken.
+bool MergedWhole(Summary& summary, Piece& piece, Renderer& renderer) {
+  try {
+    summary.MergeAndTell(std::move(*piece.View), renderer);
+    return true;
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+}
+
+// The pieces up to end, merged in order; returns where the sequential pass goes on (end,
+// when every piece was merged), lines the lines before it. Memory that runs out while the
+// threads run is no failure yet: the sequential pass goes on from the piece reached, with
+// the threads' memory back, and fails where one pass fails, with the reserve for its report.
+std::uint64_t MergePieces(LogPass& pass, LineReader& reader, Summary& summary, Renderer& renderer, std::uint64_t end,
+                          std::int64_t& lines) {
+  ReserveKept kept;  // outlives the threads
+  std::optional<PieceCounter> pieces;
+  try {
+    pieces.emplace(pass, summary, renderer, reader.Fd(), end, pass.Jobs);
+  } catch (const std::bad_alloc&) {
+    return 0;
+  }
+  if (!pieces->Started()) return 0;
+  for (std::uint64_t i = 0; i < pieces->Count(); ++i) {
+    reader.FlushOutput();  // the rows merged so far reach a reader before the wait
+    Piece piece = pieces->Take(i);
+    if (piece.Trouble || !summary.MergesSafely(piece.Reach) || !MergedWhole(summary, piece, renderer))
+      return piece.Start;
+    pass.Statistics.LinesRead += piece.Lines;
+    pass.Statistics.LinesProcessed += piece.Records;
+    lines += piece.Lines;
+  }
+  return end;
+}
 
 }  // namespace
 
 void CountGenerationInPieces(LogPass& pass, LineReader& reader, Summary& summary, Renderer& renderer) {
   struct stat info {};
-  if (pass.Jobs <= 1 || ::fstat(reader.Fd(), &info) != 0 || !S_ISREG(info.st_mode))
+  if (pass.Jobs <= 1 || ::fstat(reader.Fd(), &info) != 0 || !S_ISREG(info.st_mode)) {
+    GiveBackPieceRooms(pass);
     return CountGeneration(pass, reader, summary, renderer);
+  }
   std::uint64_t end = WholeLinesEnd(reader.Fd(), static_cast<std::uint64_t>(info.st_size));
   std::int64_t lines = 0;
-  std::uint64_t resume = 0;
-  {
-    PieceCounter pieces(pass, summary, renderer, reader.Fd(), end, pass.Jobs);
-    if (!pieces.Started()) return CountGeneration(pass, reader, summary, renderer);
-    std::uint64_t i = 0;
-    for (; i < pieces.Count(); ++i) {
-      reader.FlushOutput();  // the rows merged so far reach a reader before the wait
-      Piece piece = pieces.Take(i);
-      if (piece.Trouble || !summary.MergesSafely(piece.Reach)) {
-        resume = piece.Start;
-        break;
-      }
-      summary.MergeAndTell(std::move(*piece.View), renderer);
-      pass.Statistics.LinesRead += piece.Lines;
-      pass.Statistics.LinesProcessed += piece.Records;
-      lines += piece.Lines;
-    }
-    if (i == pieces.Count()) resume = end;
-  }
+  std::uint64_t resume = MergePieces(pass, reader, summary, renderer, end, lines);
+  if (resume < end) GiveBackPieceRooms(pass);
   // From there, and for the bytes after the last whole line, the sequential way.
   reader.SeekTo(resume, lines);
   CountGeneration(pass, reader, summary, renderer);

@@ -6,6 +6,8 @@
 // start the sequential way, which finds it exactly as one pass does.
 #pragma once
 
+#include <cstddef>
+
 #include "io/line_reader.h"
 #include "months/renderer.h"
 #include "months/summary.h"
@@ -16,6 +18,21 @@ namespace zevranto {
 // The generation open in reader, in pieces where it is a regular file and pass.Jobs is more
 // than 1; the sequential pass otherwise.
 void CountGenerationInPieces(LogPass& pass, LineReader& reader, Summary& summary, Renderer& renderer);
+
+// The stack of a thread of the pass, which needs little; the thread-local state of the
+// process is put on it too, which the sanitizers make large.
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+#define ZEVRANTO_LARGE_THREAD_STATE 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer) || __has_feature(address_sanitizer)
+#define ZEVRANTO_LARGE_THREAD_STATE 1
+#endif
+#endif
+#ifdef ZEVRANTO_LARGE_THREAD_STATE
+constexpr std::size_t kPieceThreadStack = std::size_t{4} << 20;
+#else
+constexpr std::size_t kPieceThreadStack = 256 * 1024;
+#endif
 
 // The processors this process may run on.
 unsigned AvailableProcessors();

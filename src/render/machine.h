@@ -3,6 +3,8 @@
 // raw integers, whatever the locale.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,11 +25,14 @@ class CsvRenderer final : public Renderer {
   void ConnectionEnded(const ConnectionRow& row) override;
   void ConnectionsTotal(const ConnectionRow& total) override;
   void End(const RunStatistics& statistics) override;
+  void StretchBegins() override { stretch_ = rows_.size(); }
+  void DropStretch() override { rows_.resize(stretch_); }
 
  private:
   Output& out_;
   std::string header_;
   std::string rows_;
+  std::size_t stretch_ = 0;
   bool costs_ = false;
 };
 
@@ -40,11 +45,17 @@ class JsonRenderer final : public Renderer {
   void ConnectionEnded(const ConnectionRow& row) override;
   void ConnectionsTotal(const ConnectionRow& total) override;
   void End(const RunStatistics& statistics) override;
+  void StretchBegins() override { stretch_ = {months_.size(), years_.size()}; }
+  void DropStretch() override {
+    months_.resize(stretch_[0]);
+    years_.resize(stretch_[1]);
+  }
 
  private:
   Output& out_;
   std::optional<std::string> connection_;  // the name as typed on the command line, or none
   std::string months_, years_, connections_, total_;
+  std::array<std::size_t, 2> stretch_{};  // of months_ and years_
   bool perConnection_ = false;
   bool costs_ = false;
 };
@@ -59,6 +70,8 @@ class SvgRenderer final : public Renderer {
   void MonthEnded(const PeriodRow& month) override;
   void ConnectionEnded(const ConnectionRow& row) override;
   void End(const RunStatistics& statistics) override;
+  void StretchBegins() override { stretch_ = bars_.size(); }
+  void DropStretch() override { bars_.erase(bars_.begin() + static_cast<std::ptrdiff_t>(stretch_), bars_.end()); }
 
  private:
   struct Bar {
@@ -72,6 +85,7 @@ class SvgRenderer final : public Renderer {
   std::optional<std::string> connection_;
   std::optional<MonthNumber> from_, to_;  // the range of months asked for
   std::vector<Bar> bars_;
+  std::size_t stretch_ = 0;
   bool perConnection_ = false;
 };
 

@@ -68,6 +68,8 @@ void TableRenderer::Begin(const ReportShape& shape) {
   costs_ = shape.Costs;
   costHeading_ = shape.Currency.empty() ? "Cost" : "Cost " + shape.Currency;
   costHeadingColumns_ = shape.Currency.empty() ? 4 : 5 + TerminalColumns(shape.Currency);
+  singleRule_ = WithCost(std::string(kSingleRule), '-');
+  doubleRule_ = WithCost(std::string(kDoubleRule), '=');
   out_.WriteLine(kBanner);
   out_.WriteLine(kNotice);
   out_.WriteLine("");
@@ -148,13 +150,22 @@ void TableRenderer::MonthEnded(const PeriodRow& month) {
 }
 
 void TableRenderer::YearEnded(const PeriodRow& year) {
-  if (costs_) out_.WriteLine(WithCost(std::string(kSingleRule), '-'));
-  else out_.WriteLine(kSingleRule);
+  out_.WriteLine(singleRule_);
   char label[16] = {'S', 'u', 'm', ' '};
   std::size_t size = 4 + year.Year.copy(label + 4, 4);
   WriteRow({label, size}, year);
-  if (costs_) out_.WriteLine(WithCost(std::string(kDoubleRule), '='));
-  else out_.WriteLine(kDoubleRule);
+  out_.WriteLine(doubleRule_);
+}
+
+// Whole rows, in statements that the buffer takes: a larger one would be copied first.
+void TableRenderer::RowsAhead(std::string_view rows) {
+  while (rows.size() > Output::kCapacity) {
+    std::size_t end = rows.rfind('\n', Output::kCapacity - 1);
+    if (end == std::string_view::npos) break;
+    out_.Write(rows.substr(0, end + 1));
+    rows.remove_prefix(end + 1);
+  }
+  out_.Write(rows);
 }
 
 constexpr std::string_view kNoConnection = "(none)";

@@ -33,9 +33,11 @@ class TableRenderer final : public Renderer {
   std::unique_ptr<Renderer> ForRowsAhead(Output& out) const override {
     auto rows = std::make_unique<TableRenderer>(out, grouping_, utf8Labels_);
     rows->costs_ = costs_;
+    rows->singleRule_ = singleRule_;
+    rows->doubleRule_ = doubleRule_;
     return rows;
   }
-  void RowsAhead(std::string_view rows) override { out_.Write(rows); }
+  void RowsAhead(std::string_view rows) override;
 
   // A longer label is written whole and shifts only its own row.
   static constexpr std::size_t kMaxLabelColumns = 40;
@@ -56,6 +58,7 @@ class TableRenderer final : public Renderer {
   bool costs_ = false;  // a Cost column after Errors
   std::string costHeading_;
   std::size_t costHeadingColumns_ = 0;  // on a terminal, the currency's characters
+  std::string singleRule_, doubleRule_;  // around a Sum row, made once: telling a row allocates nothing
   bool utf8Labels_;
   std::size_t labelColumns_ = 0;  // per connection
   std::string label_;  // reused, so that a row allocates nothing
