@@ -1,6 +1,7 @@
 // The classic report table: a header with a double rule, a row per month in log order, a
-// Sum row per year between a single and a double rule, and the statistics line; CR LF line
-// ends, numbers right-aligned and grouped with the national thousands separator.
+// Sum row per year between a single and a double rule (or a row per day and a Sum row per
+// month, with a wider first column), and the statistics line; CR LF line ends, numbers
+// right-aligned and grouped with the national thousands separator.
 #pragma once
 
 #include <cstddef>
@@ -26,6 +27,8 @@ class TableRenderer final : public Renderer {
   void RowsBegin() override;
   void MonthEnded(const PeriodRow& month) override;
   void YearEnded(const PeriodRow& year) override;
+  void DayEnded(const PeriodRow& day) override;
+  void MonthSummed(const PeriodRow& month) override;
   void ConnectionsBegin(const std::vector<std::string_view>& names) override;
   void ConnectionEnded(const ConnectionRow& row) override;
   void ConnectionsTotal(const ConnectionRow& total) override;
@@ -33,6 +36,7 @@ class TableRenderer final : public Renderer {
   std::unique_ptr<Renderer> ForRowsAhead(Output& out) const override {
     auto rows = std::make_unique<TableRenderer>(out, grouping_, utf8Labels_);
     rows->costs_ = costs_;
+    rows->labelColumns_ = labelColumns_;
     return rows;
   }
   void RowsAhead(std::string_view rows) override { out_.Write(rows); }
@@ -53,10 +57,11 @@ class TableRenderer final : public Renderer {
   std::string WithCost(std::string line, char rule) const;
 
   bool perConnection_ = false;
+  bool daily_ = false;
   bool costs_ = false;  // a Cost column after Errors
   std::string costHeading_;
   bool utf8Labels_;
-  std::size_t labelColumns_ = 0;  // per connection
+  std::size_t labelColumns_ = 0;  // per connection, and with days
   std::string label_;  // reused, so that a row allocates nothing
 };
 
