@@ -334,7 +334,7 @@ void SvgRenderer::End(const RunStatistics& statistics) {
       AppendXmlText(svg, bar.Group);
     }
     svg += ": " + Number(bar.MByte) + " MByte</title></rect>\n";
-    if (slot >= 2400) {
+    if (slot >= (daily_ ? 1600 : 2400)) {  // room for the label: two digits of a day, or three letters
       svg += "<text x=\"" + Coordinate((left(i) + left(i + 1)) / 2) + "\" y=\"" + Number(kTop + kPlotHeight + 16) +
              "\" text-anchor=\"middle\" font-size=\"10\">";
       AppendXmlText(svg, bar.Label);
