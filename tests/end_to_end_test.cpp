@@ -555,6 +555,20 @@ constexpr std::string_view kDayCostSingle =
 constexpr std::string_view kDayCostDouble =
     "============ =============== ============== =============== ======= ======= ====== ============";
 
+// The daily table of these rows and the statistics.
+std::string DailyReport(const std::vector<std::string_view>& rows, std::string_view read, std::string_view processed) {
+  return Banner() + kDayHead + CrLf(rows) + Statistics(read, processed);
+}
+
+// A month of one day of rx bytes (up to three digits) and nothing else: the day's row and
+// the month's Sum row between their rules.
+std::string MonthOfOneDay(std::string_view day, std::string_view rx) {
+  std::string numbers = std::string(17 - rx.size(), ' ') + std::string(rx) + "              0" +
+                        std::string(16 - rx.size(), ' ') + std::string(rx) + "       0    0:00      0";
+  std::string sum = "Sum " + std::string(day.substr(0, 3)) + std::string(day.substr(6));
+  return CrLf({std::string(day) + numbers, kDaySingle, sum + numbers.substr(1), kDayDouble});
+}
+
 // Rows of days, and a Sum row where the month or the year text changes; the same rules as
 // the month rows, and at four jobs in small pieces the same bytes.
 std::vector<Case> DailyRowsAreRunsOfDays() {
@@ -568,55 +582,45 @@ std::vector<Case> DailyRowsAreRunsOfDays() {
       {"the empty report",
        {{"isdn.cfg", kCfg}},
        {"--daily"},
-       Banner() + kDayHead +
-           CrLf({"                           0              0               0       0    0:00      0", kDaySingle,
-                 "Sum                        0              0               0       0    0:00      0", kDayDouble}) +
-           Statistics("0", "0"),
+       DailyReport({"                           0              0               0       0    0:00      0", kDaySingle,
+                    "Sum                        0              0               0       0    0:00      0", kDayDouble},
+                   "0", "0"),
        0},
       {"a day that comes back gets a second row",
        cfgAnd(oct07 + oct08 + oct07),
        {"-d"},
-       Banner() + kDayHead +
-           CrLf({"Oct 07 2002            1,000            100           1,100       0    0:01      0",
-                 "Oct 08 2002            2,000            200           2,200       0    0:02      1",
-                 "Oct 07 2002            1,000            100           1,100       0    0:01      0", kDaySingle,
-                 "Sum Oct 2002           4,000            400           4,400       0    0:04      1", kDayDouble}) +
-           Statistics("3", "3"),
+       DailyReport({"Oct 07 2002            1,000            100           1,100       0    0:01      0",
+                    "Oct 08 2002            2,000            200           2,200       0    0:02      1",
+                    "Oct 07 2002            1,000            100           1,100       0    0:01      0", kDaySingle,
+                    "Sum Oct 2002           4,000            400           4,400       0    0:04      1", kDayDouble},
+                   "3", "3"),
        0},
       {"a month that changes inside a run of one day text",
        cfgAnd(Disc("Mon, Oct 07 10:00:00 2002", "net", "RX=1") + Disc("Thu, Nov 07 10:00:00 2002", "net", "RX=2") +
               Disc("Tue, Jan 07 10:00:00 2003", "net", "RX=4")),
        {"--daily"},
-       Banner() + kDayHead +
-           CrLf({"Oct 07 2002                1              0               1       0    0:00      0", kDaySingle,
-                 "Sum Oct 2002               1              0               1       0    0:00      0", kDayDouble,
-                 "Nov 07 2002                2              0               2       0    0:00      0", kDaySingle,
-                 "Sum Nov 2002               2              0               2       0    0:00      0", kDayDouble,
-                 "Jan 07 2003                4              0               4       0    0:00      0", kDaySingle,
-                 "Sum Jan 2003               4              0               4       0    0:00      0", kDayDouble}) +
-           Statistics("3", "3"),
+       Banner() + kDayHead + MonthOfOneDay("Oct 07 2002", "1") + MonthOfOneDay("Nov 07 2002", "2") +
+           MonthOfOneDay("Jan 07 2003", "4") + Statistics("3", "3"),
        0},
       {"an empty month text ends the day and the month, and no period is open",
        cfgAnd(oct07 + "DISC=\r\n" + oct08 + Disc("Wed, Oct 09 10:00:00 2002", "net", "RX=7")),
        {"--daily"},
-       Banner() + kDayHead +
-           CrLf({"Oct 07 2002            1,000            100           1,100       0    0:01      0", kDaySingle,
-                 "Sum Oct 2002           1,000            100           1,100       0    0:01      0", kDayDouble,
-                 "Oct 08 2002            2,000            200           2,200       0    0:02      1",
-                 "Oct 09 2002                7              0               7       0    0:00      0", kDaySingle,
-                 "Sum Oct 2002           2,007            200           2,207       0    0:02      1", kDayDouble}) +
-           Statistics("4", "4"),
+       DailyReport({"Oct 07 2002            1,000            100           1,100       0    0:01      0", kDaySingle,
+                    "Sum Oct 2002           1,000            100           1,100       0    0:01      0", kDayDouble,
+                    "Oct 08 2002            2,000            200           2,200       0    0:02      1",
+                    "Oct 09 2002                7              0               7       0    0:00      0", kDaySingle,
+                    "Sum Oct 2002           2,007            200           2,207       0    0:02      1", kDayDouble},
+                   "4", "4"),
        0},
       {"day texts that are no day are shown as they stand",
        cfgAnd(Disc("Mon, Oct 3x 10:00:00 2002", "net", "RX=1") + Disc("Mon, Oct  7 10:00:00 2002", "net", "RX=2") +
               Disc("Mon, Oct 07 10:00:00 2002", "net", "RX=4")),
        {"--daily"},
-       Banner() + kDayHead +
-           CrLf({"Oct 3x 2002                1              0               1       0    0:00      0",
-                 "Oct  7 2002                2              0               2       0    0:00      0",
-                 "Oct 07 2002                4              0               4       0    0:00      0", kDaySingle,
-                 "Sum Oct 2002               7              0               7       0    0:00      0", kDayDouble}) +
-           Statistics("3", "3"),
+       DailyReport({"Oct 3x 2002                1              0               1       0    0:00      0",
+                    "Oct  7 2002                2              0               2       0    0:00      0",
+                    "Oct 07 2002                4              0               4       0    0:00      0", kDaySingle,
+                    "Sum Oct 2002               7              0               7       0    0:00      0", kDayDouble},
+                   "3", "3"),
        0},
       {"a day runs on across generations, from the last record of one to the first of the next",
        {{"isdn.cfg", kCfg},
@@ -624,13 +628,12 @@ std::vector<Case> DailyRowsAreRunsOfDays() {
         {"isdn.log.1", oct07 + oct08},
         {"isdn.log", oct08 + Disc("Fri, Nov 01 10:00:00 2002", "net", "RX=9")}},
        {"--daily"},
-       Banner() + kDayHead +
-           CrLf({"Oct 07 2002            3,000            300           3,300       0    0:03      0",
-                 "Oct 08 2002            4,000            400           4,400       0    0:04      2", kDaySingle,
-                 "Sum Oct 2002           7,000            700           7,700       0    0:07      2", kDayDouble,
-                 "Nov 01 2002                9              0               9       0    0:00      0", kDaySingle,
-                 "Sum Nov 2002               9              0               9       0    0:00      0", kDayDouble}) +
-           Statistics("6", "6"),
+       DailyReport({"Oct 07 2002            3,000            300           3,300       0    0:03      0",
+                    "Oct 08 2002            4,000            400           4,400       0    0:04      2", kDaySingle,
+                    "Sum Oct 2002           7,000            700           7,700       0    0:07      2", kDayDouble,
+                    "Nov 01 2002                9              0               9       0    0:00      0", kDaySingle,
+                    "Sum Nov 2002               9              0               9       0    0:00      0", kDayDouble},
+                   "6", "6"),
        0},
       {"a failing record ends the run after the rows it closes",
        cfgAnd(oct07 + oct08 + Disc("Fri, Nov 01 10:00:00 2002", "net", "RX=x")),

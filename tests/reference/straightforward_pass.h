@@ -81,14 +81,27 @@ struct PlainTotals {
   TrafficTotals All;
 };
 
-inline void TellMonth(PlainTotals& t, Renderer& renderer) {
+// A row of sums, labelled with the texts.
+inline PeriodRow PlainRow(const TrafficTotals& sums, const std::string& month, const std::string& year,
+                          const std::string& day = {}) {
   PeriodRow row;
-  static_cast<RowFigures&>(row) = FiguresOf(t.MonthSums);
+  static_cast<RowFigures&>(row) = FiguresOf(sums);
+  row.Month = month;
+  row.Year = year;
+  row.Day = day;
+  return row;
+}
+
+// A month row, or the Sum row of a month of days: what the month costs either way.
+inline void TellMonth(PlainTotals& t, Renderer& renderer, bool ofDays = false) {
+  PeriodRow row = PlainRow(t.MonthSums, t.Month, t.Year);
   if (t.Costs) row.Totals.Cost = PlainMonthCost(*t.Costs, t.MonthCalls, t.MonthSums, t.MonthRecords);
-  row.Month = t.Month;
-  row.Year = t.Year;
-  renderer.MonthEnded(row);
-  if (__builtin_add_overflow(t.YearCost, row.Totals.Cost, &t.YearCost)) RaiseInvalidOp();
+  if (ofDays) {
+    renderer.MonthSummed(row);
+  } else {
+    renderer.MonthEnded(row);
+    if (__builtin_add_overflow(t.YearCost, row.Totals.Cost, &t.YearCost)) RaiseInvalidOp();
+  }
   t.MonthSums = {};
   t.MonthCalls = 0;
   t.MonthRecords = 0;
@@ -106,29 +119,12 @@ inline void TellYear(PlainTotals& t, Renderer& renderer) {
 
 // A day costs its calls alone.
 inline void TellDay(PlainTotals& t, Renderer& renderer) {
-  PeriodRow row;
-  static_cast<RowFigures&>(row) = FiguresOf(t.DaySums);
+  PeriodRow row = PlainRow(t.DaySums, t.Month, t.Year, t.Day);
   if (t.DayCalls > INT64_MAX) RaiseInvalidOp();
   row.Totals.Cost = static_cast<Money>(t.DayCalls);
-  row.Month = t.Month;
-  row.Year = t.Year;
-  row.Day = t.Day;
   renderer.DayEnded(row);
   t.DaySums = {};
   t.DayCalls = 0;
-}
-
-// A month of days costs what its month row costs.
-inline void TellMonthOfDays(PlainTotals& t, Renderer& renderer) {
-  PeriodRow row;
-  static_cast<RowFigures&>(row) = FiguresOf(t.MonthSums);
-  if (t.Costs) row.Totals.Cost = PlainMonthCost(*t.Costs, t.MonthCalls, t.MonthSums, t.MonthRecords);
-  row.Month = t.Month;
-  row.Year = t.Year;
-  renderer.MonthSummed(row);
-  t.MonthSums = {};
-  t.MonthCalls = 0;
-  t.MonthRecords = 0;
 }
 
 inline std::string StraightforwardPass(const std::vector<std::string>& generations, const PassSettings& settings,
@@ -163,7 +159,7 @@ inline std::string StraightforwardPass(const std::vector<std::string>& generatio
         bool newMonth = period.Month != t.Month || period.Year != t.Year;
         if (daily && !t.Month.empty() && (newMonth || period.Day != t.Day)) {
           TellDay(t, table);
-          if (newMonth) TellMonthOfDays(t, table);
+          if (newMonth) TellMonth(t, table, true);
         } else if (!perConnection && !daily && !t.Month.empty() && newMonth) {
           TellMonth(t, table);
           if (period.Year != t.Year) TellYear(t, table);
@@ -217,7 +213,7 @@ inline std::string StraightforwardPass(const std::vector<std::string>& generatio
       table.ConnectionsTotal(row({}, t.All));
     } else if (daily) {
       TellDay(t, table);
-      TellMonthOfDays(t, table);
+      TellMonth(t, table, true);
     } else {
       TellMonth(t, table);
       TellYear(t, table);
