@@ -108,9 +108,20 @@ TEST(ReadLinePeriod, CutsFixedColumnsOfAnyLine) {
 TEST(KeyOf, EqualKeysExactlyForEqualTexts) {
   using namespace std::string_view_literals;
   const LinePeriod periods[] = {
-      {"Jun", "2003"}, {"Jun", "2004"}, {"Jul", "2003"}, {"Ju", "2003"}, {"Ju\0"sv, "2003"},
-      {"", ""},        {"\0"sv, ""},    {"", "\0"sv},    {"Jun", "200"}, {"Jun", "2003"},
-      {"Jun", "2003", "07"}, {"Jun", "2003", "7"}, {"Jun", "2003", "7\0"sv}, {"Jun", "2003", " 7"},
+      {"Jun", "2003"},
+      {"Jun", "2004"},
+      {"Jul", "2003"},
+      {"Ju", "2003"},
+      {"Ju\0"sv, "2003"},
+      {"", ""},
+      {"\0"sv, ""},
+      {"", "\0"sv},
+      {"Jun", "200"},
+      {"Jun", "2003"},
+      {"Jun", "2003", "07"},
+      {"Jun", "2003", "7"},
+      {"Jun", "2003", "7\0"sv},
+      {"Jun", "2003", " 7"},
   };
   for (const auto& a : periods) {
     char month[4], year[4];
