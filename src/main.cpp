@@ -60,7 +60,7 @@ MonthNumber CheckedMonth(const Options& options, const LocalTime& now) {
 std::unique_ptr<Summary> MakeView(const Options& options, const Tariff* tariff, const LocalTime& now) {
   if (options.Check) return std::make_unique<LimitCheckTotals>(*tariff, CheckedMonth(options, now), now);
   if (options.PerConnection) return std::make_unique<ConnectionTotals>();
-  return std::make_unique<MonthRuns>(tariff);
+  return std::make_unique<MonthRuns>(tariff, options.Daily ? RunRows::Days : RunRows::Months);
 }
 
 struct Run {
@@ -76,6 +76,7 @@ struct Run {
         Report(MakeRenderer(options, Out, Grouping, quoter.Utf8())),
         View(MakeView(options, tariff, Now)) {
     Shape.PerConnection = options.PerConnection;
+    Shape.Daily = options.Daily;
     Shape.Connection = ConnectionFilter(options.Connection, quoter.Utf8());
     Shape.From = options.From;
     Shape.To = options.To;

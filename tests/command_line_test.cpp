@@ -159,6 +159,27 @@ std::vector<Case> TariffErrors() {
        "",
        Usage("--check cannot be used with --per-connection"),
        2},
+      {"check by day", {"--tariff=plan", "-d", "--check"}, "", Usage("--check cannot be used with --daily"), 2, files},
+      {"days per connection",
+       {"--per-connection", "--daily"},
+       "",
+       Usage("--daily cannot be used with --per-connection"),
+       2,
+       files},
+      {"days per connection, checked",
+       {"-d", "--check", "--per-connection", "--tariff=plan"},
+       "",
+       Usage("--check cannot be used with --per-connection"),
+       2,
+       files},
+      {"days by any abbreviation of daily",
+       {"--da", "--per-connection"},
+       "",
+       Usage("--daily cannot be used with --per-connection"),
+       2,
+       files},
+      {"daily takes no value", {"--daily=yes"}, "", Usage("option '--daily' takes no value"), 2},
+      {"a d alone is ambiguous", {"--d"}, "", Usage("option '--d' is ambiguous: --directory, --daily"), 2},
       {"check with a range",
        {"--tariff=plan", "--from=2003-01", "--check"},
        "",
@@ -801,6 +822,7 @@ std::vector<Case> Failures() {
       {"a bad record in json", {"--format=json"}, "", badRecordLine, 1, badRecord},
       {"a bad record in svg", {"--format=svg"}, "", badRecordLine, 1, badRecord},
       {"a bad record per connection", {"--format=csv", "--per-connection"}, "", badRecordLine, 1, badRecord},
+      {"a bad record by day", {"--format=json", "--daily"}, "", badRecordLine, 1, badRecord},
       {"no isdn.cfg in csv",
        {"--format=csv"},
        "",
@@ -839,7 +861,8 @@ TEST(CommandLine, HelpAndVersionPrintNoBanner) {
   testing::TempDir dir;
   testing::ProgramResult help = testing::RunZevranto(dir.Path, {"-h"});
   EXPECT_EQ(help.Output.rfind("Usage: zevranto [OPTION]... [CONNECTION-NAME]\n", 0), 0u) << help.Output;
-  for (const char* option : {"--directory", "--format", "--from", "--to", "--per-connection", "--jobs", "--version"})
+  for (const char* option :
+       {"--directory", "--format", "--from", "--to", "--per-connection", "-d, --daily", "--jobs", "--version"})
     EXPECT_NE(help.Output.find(option), std::string::npos) << option;
   EXPECT_EQ(help.ExitStatus, 0);
   // An 80-column terminal breaks no line of it.

@@ -18,6 +18,9 @@ BASH_COMPLETION = "/usr/share/bash-completion/bash_completion"
 CASES = [
     ("zevranto --fo", ["--format="]),
     ("zevranto --per", ["--per-connection"]),
+    ("zevranto --da", ["--daily"]),
+    ("zevranto -", ["-h", "--help", "-V", "--version", "-C", "--directory=", "--format=", "--from=", "--to=",
+                    "--per-connection", "-d", "--daily", "-j", "--jobs=", "--tariff=", "--check", "--"]),
     ("zevranto --format s", ["svg"]),
     ("zevranto --format=", ["table", "csv", "json", "svg"]),
     ("zevranto --format=c", ["csv"]),

@@ -436,15 +436,16 @@ const std::string kPlan =
     "zone = Sat-Sun 00:00-24:00 600 0.05\nmonthly-fee = 5\nincluded-minutes = 10\nminute-price = 0.01\n"
     "included-mbyte = 1\nmbyte-price = 0.50\n";
 
+// Apr: 0.14 + 0.20 (a Saturday) + 5.00 + 3 minutes and 1 MByte beyond = 5.87; May: its
+// call began on 30 April, a weekday: 0.30 + 5.00; April comes back and pays its fee again.
+const std::string kCostLog = Disc("Wed, Apr 23 12:00:00 2003", "net", "RX=1048576 TX=0 TT=120") +
+                             Disc("Sat, Apr 26 10:00:00 2003", "Uni", "RX=524288 TX=0 TT=601") +
+                             Disc("Thu, May 01 00:05:00 2003", "net", "RX=100 TX=50 TT=600") +
+                             Disc("Mon, Apr 28 09:00:00 2003", "net", "RX=0 TX=0 TT=0 ERR=1") +
+                             Disc("Fri, Jan 02 08:00:00 2004", "net", "RX=0 TX=0 TT=59");
+
 std::vector<Case> CostsFollowTheTariff() {
-  // Apr: 0.14 + 0.20 (a Saturday) + 5.00 + 3 minutes and 1 MByte beyond = 5.87; May: its
-  // call began on 30 April, a weekday: 0.30 + 5.00; April comes back and pays its fee again.
-  std::string log = Disc("Wed, Apr 23 12:00:00 2003", "net", "RX=1048576 TX=0 TT=120") +
-                    Disc("Sat, Apr 26 10:00:00 2003", "Uni", "RX=524288 TX=0 TT=601") +
-                    Disc("Thu, May 01 00:05:00 2003", "net", "RX=100 TX=50 TT=600") +
-                    Disc("Mon, Apr 28 09:00:00 2003", "net", "RX=0 TX=0 TT=0 ERR=1") +
-                    Disc("Fri, Jan 02 08:00:00 2004", "net", "RX=0 TX=0 TT=59");
-  std::map<std::string, std::string> files{{"isdn.cfg", kCfg}, {"isdn.log", log}, {"plan", kPlan}};
+  std::map<std::string, std::string> files{{"isdn.cfg", kCfg}, {"isdn.log", kCostLog}, {"plan", kPlan}};
   std::string huge = "minute-price = 1000000000\n";
   return {
       {"fees charges zones and a month that comes back",
@@ -575,6 +576,190 @@ std::vector<Case> CurrenciesTakeTheirColumns() {
 INSTANTIATE_TEST_SUITE_P(CurrenciesTakeTheirColumns, EndToEnd, ::testing::ValuesIn(CurrenciesTakeTheirColumns()),
                          CaseName);
 INSTANTIATE_TEST_SUITE_P(CostsFollowTheTariff, EndToEnd, ::testing::ValuesIn(CostsFollowTheTariff()), CaseName);
+
+// The daily table's head and rules: the first column 12 wide.
+const std::string kDayHead =
+    CrLf({" Day                Rx             Tx            Total       MByte   Time   Errors",
+          "============ =============== ============== =============== ======= ======= ======"});
+constexpr std::string_view kDaySingle =
+    "------------ --------------- -------------- --------------- ------- ------- ------";
+constexpr std::string_view kDayDouble =
+    "============ =============== ============== =============== ======= ======= ======";
+
+std::string DayCostHead(std::string_view heading = "        Cost") {
+  return CrLf(
+      {" Day                Rx             Tx            Total       MByte   Time   Errors " + std::string(heading),
+       "============ =============== ============== =============== ======= ======= ====== ============"});
+}
+constexpr std::string_view kDayCostSingle =
+    "------------ --------------- -------------- --------------- ------- ------- ------ ------------";
+constexpr std::string_view kDayCostDouble =
+    "============ =============== ============== =============== ======= ======= ====== ============";
+
+// The daily table of these rows and the statistics.
+std::string DailyReport(const std::vector<std::string_view>& rows, std::string_view read, std::string_view processed) {
+  return Banner() + kDayHead + CrLf(rows) + Statistics(read, processed);
+}
+
+// A month of one day of rx bytes (up to three digits) and nothing else: the day's row and
+// the month's Sum row between their rules.
+std::string MonthOfOneDay(std::string_view day, std::string_view rx) {
+  std::string numbers = std::string(17 - rx.size(), ' ') + std::string(rx) + "              0" +
+                        std::string(16 - rx.size(), ' ') + std::string(rx) + "       0    0:00      0";
+  std::string sum = "Sum " + std::string(day.substr(0, 3)) + std::string(day.substr(6));
+  return CrLf({std::string(day) + numbers, kDaySingle, sum + numbers.substr(1), kDayDouble});
+}
+
+// Rows of days, and a Sum row where the month or the year text changes; the same rules as
+// the month rows, and at four jobs in small pieces the same bytes.
+std::vector<Case> DailyRowsAreRunsOfDays() {
+  const std::string kDayCostHead = DayCostHead();
+  auto cfgAnd = [](std::string log) {
+    return std::map<std::string, std::string>{{"isdn.cfg", kCfg}, {"isdn.log", log}};
+  };
+  std::string oct07 = Disc("Mon, Oct 07 10:00:00 2002", "net", "RX=1000 TX=100 TT=60");
+  std::string oct08 = Disc("Tue, Oct 08 00:00:30 2002", "net", "RX=2000 TX=200 TT=120 ERR=1");
+  return {
+      {"the empty report",
+       {{"isdn.cfg", kCfg}},
+       {"--daily"},
+       DailyReport({"                           0              0               0       0    0:00      0", kDaySingle,
+                    "Sum                        0              0               0       0    0:00      0", kDayDouble},
+                   "0", "0"),
+       0},
+      {"a day that comes back gets a second row",
+       cfgAnd(oct07 + oct08 + oct07),
+       {"-d"},
+       DailyReport({"Oct 07 2002            1,000            100           1,100       0    0:01      0",
+                    "Oct 08 2002            2,000            200           2,200       0    0:02      1",
+                    "Oct 07 2002            1,000            100           1,100       0    0:01      0", kDaySingle,
+                    "Sum Oct 2002           4,000            400           4,400       0    0:04      1", kDayDouble},
+                   "3", "3"),
+       0},
+      {"a month that changes inside a run of one day text",
+       cfgAnd(Disc("Mon, Oct 07 10:00:00 2002", "net", "RX=1") + Disc("Thu, Nov 07 10:00:00 2002", "net", "RX=2") +
+              Disc("Tue, Jan 07 10:00:00 2003", "net", "RX=4")),
+       {"--daily"},
+       Banner() + kDayHead + MonthOfOneDay("Oct 07 2002", "1") + MonthOfOneDay("Nov 07 2002", "2") +
+           MonthOfOneDay("Jan 07 2003", "4") + Statistics("3", "3"),
+       0},
+      {"an empty month text ends the day and the month, and no period is open",
+       cfgAnd(oct07 + "DISC=\r\n" + oct08 + Disc("Wed, Oct 09 10:00:00 2002", "net", "RX=7")),
+       {"--daily"},
+       DailyReport({"Oct 07 2002            1,000            100           1,100       0    0:01      0", kDaySingle,
+                    "Sum Oct 2002           1,000            100           1,100       0    0:01      0", kDayDouble,
+                    "Oct 08 2002            2,000            200           2,200       0    0:02      1",
+                    "Oct 09 2002                7              0               7       0    0:00      0", kDaySingle,
+                    "Sum Oct 2002           2,007            200           2,207       0    0:02      1", kDayDouble},
+                   "4", "4"),
+       0},
+      {"day texts that are no day are shown as they stand",
+       cfgAnd(Disc("Mon, Oct 3x 10:00:00 2002", "net", "RX=1") + Disc("Mon, Oct  7 10:00:00 2002", "net", "RX=2") +
+              Disc("Mon, Oct 07 10:00:00 2002", "net", "RX=4")),
+       {"--daily"},
+       DailyReport({"Oct 3x 2002                1              0               1       0    0:00      0",
+                    "Oct  7 2002                2              0               2       0    0:00      0",
+                    "Oct 07 2002                4              0               4       0    0:00      0", kDaySingle,
+                    "Sum Oct 2002               7              0               7       0    0:00      0", kDayDouble},
+                   "3", "3"),
+       0},
+      {"a day runs on across generations, from the last record of one to the first of the next",
+       {{"isdn.cfg", kCfg},
+        {"isdn.log.2", oct07 + oct07},
+        {"isdn.log.1", oct07 + oct08},
+        {"isdn.log", oct08 + Disc("Fri, Nov 01 10:00:00 2002", "net", "RX=9")}},
+       {"--daily"},
+       DailyReport({"Oct 07 2002            3,000            300           3,300       0    0:03      0",
+                    "Oct 08 2002            4,000            400           4,400       0    0:04      2", kDaySingle,
+                    "Sum Oct 2002           7,000            700           7,700       0    0:07      2", kDayDouble,
+                    "Nov 01 2002                9              0               9       0    0:00      0", kDaySingle,
+                    "Sum Nov 2002               9              0               9       0    0:00      0", kDayDouble},
+                   "6", "6"),
+       0},
+      {"a failing record ends the run after the rows it closes",
+       cfgAnd(oct07 + oct08 + Disc("Fri, Nov 01 10:00:00 2002", "net", "RX=x")),
+       {"--daily"},
+       Banner() + kDayHead +
+           CrLf({"Oct 07 2002            1,000            100           1,100       0    0:01      0",
+                 "Oct 08 2002            2,000            200           2,200       0    0:02      1", kDaySingle,
+                 "Sum Oct 2002           3,000            300           3,300       0    0:03      1", kDayDouble}) +
+           "Exception EConvertError in module zevranto at ADDRESS.\r\nFile: isdn.log Line#: 3\r\n'x' is not a valid "
+           "floating point value.",
+       1},
+      {"a day costs its calls and a month what its month row costs",
+       {{"isdn.cfg", kCfg}, {"isdn.log", kCostLog}, {"plan", kPlan}},
+       {"--daily", "--tariff=plan"},
+       Banner() + DayCostHead("    Cost EUR") +
+           CrLf({"Apr 23 2003        1,048,576              0       1,048,576       1    0:02      0         0.14",
+                 "Apr 26 2003          524,288              0         524,288       1    0:11      0         0.20",
+                 kDayCostSingle,
+                 "Sum Apr 2003       1,572,864              0       1,572,864       2    0:13      0         5.87",
+                 kDayCostDouble,
+                 "May 01 2003              100             50             150       0    0:10      0         0.30",
+                 kDayCostSingle,
+                 "Sum May 2003             100             50             150       0    0:10      0         5.30",
+                 kDayCostDouble,
+                 "Apr 28 2003                0              0               0       0    0:00      1         0.10",
+                 kDayCostSingle,
+                 "Sum Apr 2003               0              0               0       0    0:00      1         5.10",
+                 kDayCostDouble,
+                 "Jan 02 2004                0              0               0       0    0:01      0         0.12",
+                 kDayCostSingle,
+                 "Sum Jan 2004               0              0               0       0    0:01      0         5.12",
+                 kDayCostDouble}) +
+           Statistics("5", "5"),
+       0},
+      {"a Sum row beyond the range prints nothing of itself",
+       {{"isdn.cfg", kCfg},
+        {"isdn.log", Disc("Wed, Jan 01 10:00:00 2003", "net", "TT=60000000000000")},
+        {"plan", "minute-price = 1000000000\n"}},
+       {"--daily", "--tariff=plan"},
+       Banner() + kDayCostHead +
+           CrLf({"Jan 01 2003                0              0               0       0 16666666666:40      0         "
+                 "0.00"}) +
+           "Exception EInvalidOp in module zevranto at ADDRESS.\r\nInvalid floating point operation.",
+       1},
+      {"a day beyond the range prints nothing of itself",
+       {{"isdn.cfg", kCfg},
+        {"isdn.log",
+         Disc("Wed, Jan 01 10:00:00 2003", "net", "TT=500000") + Disc("Wed, Jan 01 11:00:00 2003", "net", "TT=500000")},
+        {"plan", "unit-seconds = 1\nunit-price = 1000000000\n"}},
+       {"--daily", "--tariff=plan"},
+       Banner() + kDayCostHead +
+           "Exception EInvalidOp in module zevranto at ADDRESS.\r\nInvalid floating point operation.",
+       1},
+      {"CSV periods are dates of the calendar",
+       cfgAnd(oct07 + Disc("Sat, Feb 29 10:00:00 2003", "net", "RX=1") +
+              Disc("Sun, Feb 29 10:00:00 2004", "net", "RX=2") + Disc("Sun, Feb 3x 10:00:00 2004", "net", "RX=4") +
+              Disc("Sun, Feb  7 10:00:00 2004", "net", "RX=8") + Disc("Sun, Ocx 07 10:00:00 2004", "net", "RX=16")),
+       {"--daily", "--format=csv"},
+       "kind,year,month,day,rx,tx,total,mbyte,seconds,minutes,errors,period\nday,2002,Oct,07,1000,100,1100,0,60,1,0,"
+       "2002-10-07\nmonth,2002,Oct,,1000,100,1100,0,60,1,0,2002-10\nday,2003,Feb,29,1,0,1,0,0,0,0,\nmonth,2003,Feb,,1,"
+       "0,1,0,0,0,0,2003-02\nday,2004,Feb,29,2,0,2,0,0,0,0,2004-02-29\nday,2004,Feb,3x,4,0,4,0,0,0,0,\nday,2004,Feb, "
+       "7,8,0,8,0,0,0,0,\nmonth,2004,Feb,,14,0,14,0,0,0,0,2004-02\nday,2004,Ocx,07,16,0,16,0,0,0,0,\nmonth,2004,Ocx,,"
+       "16,0,16,0,0,0,0,\n",
+       0},
+      {"JSON has days and months",
+       cfgAnd(oct07 + oct08 + Disc("Fri, Nov 01 10:00:00 2002", "net", "RX=9")),
+       {"--daily", "--format=json"},
+       "{\"connection\":null,\"days\":[{\"year\":\"2002\",\"month\":\"Oct\",\"day\":\"07\",\"rx\":1000,\"tx\":100,"
+       "\"total\":1100,\"mbyte\":0,\"seconds\":60,\"minutes\":1,\"errors\":0,\"period\":\"2002-10-07\"},{\"year\":"
+       "\"2002\",\"month\":\"Oct\",\"day\":\"08\",\"rx\":2000,\"tx\":200,\"total\":2200,\"mbyte\":0,\"seconds\":120,"
+       "\"minutes\":2,\"errors\":1,\"period\":\"2002-10-08\"},{\"year\":\"2002\",\"month\":\"Nov\",\"day\":\"01\","
+       "\"rx\":9,\"tx\":0,\"total\":9,\"mbyte\":0,\"seconds\":0,\"minutes\":0,\"errors\":0,\"period\":\"2002-11-01\"}],"
+       "\"months\":[{\"year\":\"2002\",\"month\":\"Oct\",\"rx\":3000,\"tx\":300,\"total\":3300,\"mbyte\":0,\"seconds\":"
+       "180,\"minutes\":3,\"errors\":1,\"period\":\"2002-10\"},{\"year\":\"2002\",\"month\":\"Nov\",\"rx\":9,\"tx\":0,"
+       "\"total\":9,\"mbyte\":0,\"seconds\":0,\"minutes\":0,\"errors\":0,\"period\":\"2002-11\"}],\"lines_read\":3,"
+       "\"lines_processed\":3}\n",
+       0},
+      {"JSON of no record",
+       {{"isdn.cfg", kCfg}},
+       {"--daily", "--format=json"},
+       "{\"connection\":null,\"days\":[],\"months\":[],\"lines_read\":0,\"lines_processed\":0}\n",
+       0},
+  };
+}
+INSTANTIATE_TEST_SUITE_P(DailyRowsAreRunsOfDays, EndToEnd, ::testing::ValuesIn(DailyRowsAreRunsOfDays()), CaseName);
 
 }  // namespace
 }  // namespace zevranto

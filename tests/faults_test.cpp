@@ -328,11 +328,9 @@ bool PipeHolds(int fd, int bytes) {
 // the second that the run gives it, it gets every row written before, whole and once:
 // after SIGINT and SIGQUIT the failure report follows; after SIGTERM and SIGHUP nothing
 // follows and the signal ends the run.
-TEST(Faults, ASignalWhileTheOutputIsStalledEndsTheRunWithWholeRows) {
-  TempDir dir;
-  WriteFile(dir.File("isdn.cfg"), kCfg);
-  WriteFile(dir.File("isdn.log"), ManyYears(4000));
-  ProgramResult whole = testing::RunZevranto(dir.Path, {});
+void SignalsWhileTheOutputIsStalled(const TempDir& dir, const std::vector<std::string>& args) {
+  SCOPED_TRACE(args.empty() ? "months" : "days");
+  ProgramResult whole = testing::RunZevranto(dir.Path, args);
   ASSERT_EQ(whole.ExitStatus, 0);
   const std::string controlC = "Exception EControlC in module zevranto at ADDRESS.\r\nControl-C hit.";
   struct Row {
@@ -349,7 +347,7 @@ TEST(Faults, ASignalWhileTheOutputIsStalledEndsTheRunWithWholeRows) {
     SCOPED_TRACE(std::string(strsignal(row.signal)) + (row.reads ? ", the reader goes on" : ", nobody reads"));
     int fds[2];
     ASSERT_EQ(::pipe2(fds, O_CLOEXEC), 0);
-    int pid = testing::SpawnZevranto(dir.Path, {}, {}, fds[1]);
+    int pid = testing::SpawnZevranto(dir.Path, args, {}, fds[1]);
     ::close(fds[1]);
     ASSERT_TRUE(PipeHolds(fds[0], 60000)) << "the output never filled the pipe";
     std::this_thread::sleep_for(std::chrono::milliseconds(100));  // on into the wait for room
@@ -377,6 +375,15 @@ TEST(Faults, ASignalWhileTheOutputIsStalledEndsTheRunWithWholeRows) {
     EXPECT_TRUE(rows == whole.Output.substr(0, rows.size())) << "a byte written twice or left out";
     EXPECT_EQ(rows.substr(rows.size() - 2), "\r\n") << "a row cut";
   }
+}
+
+// The rows are months with their years, or days with their months.
+TEST(Faults, ASignalWhileTheOutputIsStalledEndsTheRunWithWholeRows) {
+  TempDir dir;
+  WriteFile(dir.File("isdn.cfg"), kCfg);
+  WriteFile(dir.File("isdn.log"), ManyYears(4000));
+  for (const std::vector<std::string>& args : {std::vector<std::string>{}, std::vector<std::string>{"--daily"}})
+    SignalsWhileTheOutputIsStalled(dir, args);
 }
 
 // Whether the process has opened the file, within half a minute (under valgrind a start

@@ -13,17 +13,21 @@
 namespace zevranto {
 namespace {
 
-// A random log: real records and near misses, stray CRs and the odd Ctrl-Z, months and
-// years that change, bad values now and then.
+using testing::ReportView;
+
+// A random log: real records and near misses, stray CRs and the odd Ctrl-Z, months, days
+// and years that change (the days in runs of two lines, days that are none among them),
+// bad values now and then.
 std::string RandomLog(std::mt19937& random, bool plain = false) {
   const char* months[] = {"Jan", "Feb", "Mar", "Ju", "Dec"};
+  const char* days[] = {"29", "29", "30", "07", " 7", "3x"};
   const char* names[] = {"\"net\"", "\"Uni Hamburg\"", "net", "\"NET\""};
   std::string log;
   std::size_t lines = random() % 60;
   for (std::size_t i = 0; i < lines; ++i) {
     unsigned pick = random() % 100;
-    std::string stamp =
-        std::string("Sun, ") + months[random() % 5] + " 29 23:59:59 " + std::to_string(2001 + random() % 3);
+    std::string stamp = std::string("Sun, ") + months[random() % 5] + " " + days[i / 2 % 6] + " 23:59:59 " +
+                        std::to_string(2001 + random() % 3);
     if (pick < 45) {
       log += stamp + " CN=" + names[random() % 4] + " DISC=0 RX=" + std::to_string(random() % 100000) +
              " TX=" + std::to_string(random() % 1000) + (random() % 3 ? " TT=" + std::to_string(random() % 4000) : "") +
@@ -46,6 +50,12 @@ std::string RandomLog(std::mt19937& random, bool plain = false) {
   return log;
 }
 
+// Per connection; otherwise the months and, on the same log, the days.
+std::vector<ReportView> ViewsOf(bool perConnection) {
+  if (perConnection) return {ReportView::Connections};
+  return {ReportView::Months, ReportView::Days};
+}
+
 TEST(LogPass, AgreesWithTheStraightforwardPassOnRandomLogs) {
   std::mt19937 random(1969);
   for (int round = 0; round < 1500; ++round) {
@@ -57,9 +67,10 @@ TEST(LogPass, AgreesWithTheStraightforwardPassOnRandomLogs) {
     if (random() % 4 == 0) settings.To = MonthNumber{2002 * 12 + 11};
     bool perConnection = random() % 4 == 0;
     std::size_t blockSize = random() % 2 ? 1 + random() % 200 : std::size_t{1} << (random() % 17);
-    EXPECT_EQ(testing::RealPass(generations, settings, perConnection, blockSize),
-              testing::StraightforwardPass(generations, settings, perConnection))
-        << "round " << round << ", blocks of " << blockSize;
+    for (ReportView view : ViewsOf(perConnection))
+      EXPECT_EQ(testing::RealPass(generations, settings, view, blockSize),
+                testing::StraightforwardPass(generations, settings, view))
+          << "round " << round << ", blocks of " << blockSize << ", view " << static_cast<int>(view);
   }
 }
 
@@ -80,11 +91,14 @@ TEST(LogPass, InPiecesGivesTheBytesOfOneJob) {
     if (random() % 4 == 0) settings.From = MonthNumber{2002 * 12};
     bool perConnection = random() % 3 == 0;
     std::size_t blockSize = random() % 2 ? 1 + random() % 200 : std::size_t{1} << (random() % 17);
-    std::string one = testing::RealPass(generations, settings, perConnection, blockSize);
     unsigned jobs = 2 + random() % 15;
     std::size_t pieceSize = 1 + random() % 600;
-    ASSERT_EQ(testing::RealPass(generations, settings, perConnection, blockSize, jobs, pieceSize), one)
-        << "round " << round << ", " << jobs << " jobs, pieces of " << pieceSize;
+    for (ReportView view : ViewsOf(perConnection)) {
+      std::string one = testing::RealPass(generations, settings, view, blockSize);
+      ASSERT_EQ(testing::RealPass(generations, settings, view, blockSize, jobs, pieceSize), one)
+          << "round " << round << ", " << jobs << " jobs, pieces of " << pieceSize << ", view "
+          << static_cast<int>(view);
+    }
   }
 }
 
@@ -167,12 +181,16 @@ TEST(LogPass, CostsAgreeWithTheStraightforwardPassAtEveryJobCount) {
     if (random() % 5 == 0) settings.From = MonthNumber{2001 * 12};
     bool perConnection = random() % 4 == 0;
     std::size_t blockSize = random() % 2 ? 1 + random() % 200 : std::size_t{1} << (random() % 17);
-    std::string expected = testing::StraightforwardPass(generations, settings, perConnection);
-    ASSERT_EQ(testing::RealPass(generations, settings, perConnection, blockSize), expected) << "round " << round;
     unsigned jobs = 2 + random() % 15;
     std::size_t pieceSize = 1 + random() % 600;
-    ASSERT_EQ(testing::RealPass(generations, settings, perConnection, blockSize, jobs, pieceSize), expected)
-        << "round " << round << ", " << jobs << " jobs, pieces of " << pieceSize;
+    for (ReportView view : ViewsOf(perConnection)) {
+      std::string expected = testing::StraightforwardPass(generations, settings, view);
+      ASSERT_EQ(testing::RealPass(generations, settings, view, blockSize), expected)
+          << "round " << round << ", view " << static_cast<int>(view);
+      ASSERT_EQ(testing::RealPass(generations, settings, view, blockSize, jobs, pieceSize), expected)
+          << "round " << round << ", " << jobs << " jobs, pieces of " << pieceSize << ", view "
+          << static_cast<int>(view);
+    }
   }
 }
 
@@ -186,11 +204,76 @@ TEST(LogPass, AYearBeyondTheRangeStopsAtItsRowInEveryCut) {
   tariff.MinutePrice = 1000000000 * kMoneyUnit;
   PassSettings settings;
   settings.Costs = &tariff;
-  std::string expected = testing::StraightforwardPass({log}, settings, false);
+  std::string expected = testing::StraightforwardPass({log}, settings, ReportView::Months);
   ASSERT_EQ(std::count(expected.begin(), expected.end(), '\n'), 7 + 47);  // the banner, the head, the rows
   ASSERT_NE(expected.find("Invalid floating point operation at line 0"), std::string::npos);
   for (std::size_t pieceSize = 40; pieceSize < 3000; pieceSize += 37)
-    ASSERT_EQ(testing::RealPass({log}, settings, false, 65536, 4, pieceSize), expected) << "pieces of " << pieceSize;
+    ASSERT_EQ(testing::RealPass({log}, settings, ReportView::Months, 65536, 4, pieceSize), expected)
+        << "pieces of " << pieceSize;
+}
+
+// Months each in one piece (a month text that comes back is in another year), their days in
+// any order and coming back, some day texts that are no day, at any time of day.
+std::string ContiguousMonthsLog(std::mt19937& random) {
+  const char* months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  std::string log;
+  unsigned month = random() % 12, year = 2000 + random() % 3;
+  for (unsigned runs = 1 + random() % 8; runs > 0; --runs) {
+    for (unsigned records = 1 + random() % 12; records > 0; --records) {
+      char day[8];
+      std::snprintf(day, sizeof day, "%02u", static_cast<unsigned>(1 + random() % 31));
+      if (random() % 15 == 0) std::snprintf(day, sizeof day, "%s", random() % 2 ? "3x" : " 7");
+      char stamp[64];
+      std::snprintf(stamp, sizeof stamp, "Xxx, %s %s %02u:%02u:%02u %u", months[month], day,
+                    static_cast<unsigned>(random() % 24), static_cast<unsigned>(random() % 60),
+                    static_cast<unsigned>(random() % 60), year);
+      log += std::string(stamp) + " CN=\"net\" DISC=0 RX=" + std::to_string(random() % 3000000) +
+             " TX=" + std::to_string(random() % 1000) + " TT=" + std::to_string(random() % 20000) +
+             (random() % 4 ? "\n" : " ERR=1\n");
+    }
+    unsigned step = random() % 4;  // 0: the same month text a year on
+    year += step == 0 || month + step > 11;
+    month = (month + step) % 12;
+  }
+  return log;
+}
+
+// The rows of a table between its head and its statistics line.
+std::vector<std::string> TableRows(const std::string& table) {
+  std::vector<std::string> rows;
+  std::size_t head = table.find("\r\n=");
+  for (std::size_t at = table.find("\r\n", head + 2) + 2, end; (end = table.find("\r\n", at)) != std::string::npos;
+       at = end + 2) {
+    if (end == at) break;
+    rows.push_back(table.substr(at, end - at));
+  }
+  return rows;
+}
+
+// On a log whose months are each in one piece, the Sum rows of the days are the month rows
+// of the classic report, costs and all, whatever the jobs and the pieces.
+TEST(LogPass, SumRowsOfTheDaysAreTheMonthRowsOfTheClassicReport) {
+  std::mt19937 random(1007);
+  for (int round = 0; round < 400; ++round) {
+    Tariff tariff = RandomTariff(random, false);
+    std::string log = ContiguousMonthsLog(random);
+    PassSettings settings;
+    if (random() % 3) settings.Costs = &tariff;
+    unsigned jobs = 1 + random() % 8;
+    std::size_t pieceSize = 1 + random() % 600;
+    std::vector<std::string> months;
+    for (const std::string& row : TableRows(testing::StraightforwardPass({log}, settings, ReportView::Months)))
+      if (row[0] != '-' && row[0] != '=' && row.rfind("Sum ", 0) != 0) months.push_back(row);
+    std::vector<std::string> sums;
+    for (const std::string& row :
+         TableRows(testing::RealPass({log}, settings, ReportView::Days, 65536, jobs, pieceSize)))
+      if (row.rfind("Sum ", 0) == 0) sums.push_back(row);
+    ASSERT_EQ(sums.size(), months.size()) << "round " << round << "\n" << log;
+    for (std::size_t i = 0; i < sums.size(); ++i) {
+      EXPECT_EQ(sums[i].substr(0, 12), "Sum " + months[i].substr(0, 8)) << "round " << round;
+      EXPECT_EQ(sums[i].substr(12), months[i].substr(8)) << "round " << round << ", " << jobs << " jobs";
+    }
+  }
 }
 
 }  // namespace

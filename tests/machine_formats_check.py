@@ -6,6 +6,7 @@ per connection; the SVG must be well-formed XML (xmllint) and render (rsvg-conve
 Usage: machine_formats_check.py [EMULATOR...] ZEVRANTO
 """
 import csv
+import datetime
 import io
 import json
 import os
@@ -32,6 +33,8 @@ def make_log(directory, rng):
                 lines.append("%s%s DISC=0 RX=%d TX=%d TT=%d ERR=%d" % (
                     stamp, cn, rng.randint(0, 5 * 2**20), rng.randint(0, 2**20), rng.randint(0, 9000),
                     rng.randint(0, 3)))
+    lines.append("Sun, Feb 30 10:00:00 2003 DISC=0 RX=7")  # days that no month has: no period by day
+    lines.append("Sun, Feb 3x 10:00:00 2003 DISC=0 RX=9")
     lines.append("Sun, Jxn 01 10:00:00 2003 DISC=0 RX=5")  # no valid date: dropped by a range
     with open(os.path.join(directory, "isdn.cfg"), "w") as cfg:
         cfg.write("LogFile: isdn.log\r\n")
@@ -87,6 +90,7 @@ def check(condition, message):
 
 def compare(zevranto, directory, args):
     per_connection = "--per-connection" in args
+    daily = "--daily" in args or "-d" in args
     expected, statistics = table_rows(run(zevranto, directory, args))
     check(expected, "the table of %s has no rows" % args)
 
@@ -97,11 +101,15 @@ def compare(zevranto, directory, args):
     check(("cost" in header) == costs, "a cost column in CSV exactly with a tariff: %s" % header)
     if costs:
         check(header[-1 if per_connection else -2] == "cost", "cost is last, or before period: %s" % header)
+    check((header[:4] == ["kind", "year", "month", "day"]) == daily, "a day column exactly by day: %s" % header)
     records = list(csv.DictReader(io.StringIO(document, newline="")))
     got = []
     for r in records:
         if per_connection:
             label = ("Total" if r["kind"] == "total" else '"%s"' % r["connection"] if r["connection"] else "(none)")
+        elif daily:
+            check(r["period"] == day_period(r), "the period of %s" % r)
+            label = ("Sum %s %s" if r["kind"] == "month" else "%s " + r["day"] + " %s") % (r["month"], r["year"])
         else:
             label = "Sum " + r["year"] if r["kind"] == "year" else "%s %s" % (r["month"], r["year"])
         got.append((label.encode("utf-8").decode("utf-8"), *numbers(r)))
@@ -118,6 +126,16 @@ def compare(zevranto, directory, args):
     if per_connection:
         got = [('"%s"' % c["name"] if c["name"] is not None else "(none)", *numbers(c)) for c in data["connections"]]
         got.append(("Total", *numbers(data["total"])))
+    elif daily:
+        check("years" not in data, "no years by day")
+        days = iter(data["days"])
+        months = iter(data["months"])
+        got = []
+        for label, *_ in expected:
+            entry = next(months) if label.startswith("Sum ") else next(days)
+            check(entry["period"] == (day_period(entry) or None), "the period of %s" % entry)
+            got.append((("Sum %s %s" % (entry["month"], entry["year"])) if "day" not in entry
+                        else "%s %s %s" % (entry["month"], entry["day"], entry["year"]), *numbers(entry)))
     else:
         months = iter(data["months"])
         years = iter(data["years"])
@@ -127,6 +145,23 @@ def compare(zevranto, directory, args):
             got.append((("Sum " + entry["year"]) if "month" not in entry else "%s %s" % (entry["month"], entry["year"]),
                         *numbers(entry)))
     check(got == expected_text, "JSON of %s:\n%s\nagainst the table:\n%s" % (args, got, expected_text))
+
+
+def day_period(row):
+    """YYYY-MM-DD of a day of the calendar, YYYY-MM of a month, empty for other texts."""
+    month, year, day = row["month"], row["year"], row.get("day") or ""
+    if month not in MONTHS or not re.fullmatch(r"\d{4}", year):
+        return ""
+    number = MONTHS.index(month) + 1
+    if not day:
+        return "%s-%02d" % (year, number)
+    if not re.fullmatch(r"\d\d", day):
+        return ""
+    try:
+        datetime.date(int(year), number, int(day))
+    except ValueError:
+        return ""
+    return "%s-%02d-%s" % (year, number, day)
 
 
 def check_svg(zevranto, directory, args):
@@ -178,6 +213,21 @@ def check_svg_geometry(zevranto):
         title = next(root.iter(SVG + "text")).text
         check(title.endswith(", 2003-01 to 2003-02"), "the range in the title: %s" % title)
 
+        # A bar per day within the plot, the month and year under its days, apart.
+        write_dialer_dir(directory, ["Sun, %s %02d 10:00:00 %d DISC=0 RX=%d" % (months[i // 28 % 12], 1 + i % 28,
+                                                                              2000 + i // 336, 1 + i)
+                                     for i in range(700)])
+        root = svg_of(zevranto, directory, ["--daily"])
+        bars = [r for r in root.iter(SVG + "rect") if r.find(SVG + "title") is not None]
+        check(len(bars) == 700, "700 bars by day, not %d" % len(bars))
+        check(bars[0].find(SVG + "title").text == "01 Jan 2000: 0 MByte", "a day's title: %s" %
+              bars[0].find(SVG + "title").text)
+        groups = sorted(float(t.get("x")) for t in root.iter(SVG + "text")
+                        if re.fullmatch(r"[A-Z][a-z]{2} \d{4}", t.text or ""))
+        check(groups, "no month label at all")
+        check(all(b - a >= 50 for a, b in zip(groups, groups[1:])), "month labels overlap: %s" % groups[:10])
+        check(next(root.iter(SVG + "text")).text.startswith("MByte per day"), "the title by day")
+
         root = svg_of(zevranto, directory, ["--from=2030-01"])
         texts = [t.text for t in root.iter(SVG + "text")]
         check(any("nothing to draw" in (t or "") for t in texts), "an empty chart says so: %s" % texts)
@@ -189,14 +239,17 @@ def main(zevranto):
         make_log(directory, rng)
         for args in ([], ["--from=2002-03", "--to=2003-06"], ["--to=2002-12"], ["uni hamburg"],
                      ["--per-connection"], ["--per-connection", "--from=2002-01", "--to=2002-12"],
-                     ["--per-connection", "t-online"]):
+                     ["--per-connection", "t-online"], ["--daily"], ["--daily", "--from=2002-03", "--to=2003-06"],
+                     ["-d", "uni hamburg"]):
             compare(zevranto, directory, args)
         with open(os.path.join(directory, "plan"), "w") as plan:
             plan.write("currency = EUR\ncall-price = 0.0995\nunit-price = 0.0149\nmonthly-fee = 4.9999\n"
                        "zone = Mon-Fri 08:00-18:00 90 0.0601\nincluded-mbyte = 3\nmbyte-price = 0.125\n")
-        for args in (["--tariff=plan"], ["--tariff=plan", "--from=2002-03"], ["--tariff=plan", "--per-connection"]):
+        for args in (["--tariff=plan"], ["--tariff=plan", "--from=2002-03"], ["--tariff=plan", "--per-connection"],
+                     ["--tariff=plan", "--daily"]):
             compare(zevranto, directory, args)
-        for args in ([], ["uni hamburg"], ["--per-connection"], ["--from=2030-01"]):
+        for args in ([], ["uni hamburg"], ["--per-connection"], ["--from=2030-01"], ["--daily"],
+                     ["--daily", "--from=2030-01"]):
             check_svg(zevranto, directory, args)
     with tempfile.TemporaryDirectory() as directory:
         # Control and Latin-1 bytes in the month and year texts, and in the connection name.
@@ -208,6 +261,7 @@ def main(zevranto):
         check_svg(zevranto, directory, [])
         check_svg(zevranto, directory, ['<m\xfcn&>'])
         check_svg(zevranto, directory, ["--per-connection"])
+        check_svg(zevranto, directory, ["--daily"])
     check_svg_geometry(zevranto)
     print("CSV and JSON agree with the table; every SVG is well-formed and renders")
 

@@ -27,6 +27,13 @@ struct RecordingRenderer final : Renderer {
     Events.push_back("month " + std::string(m.Month) + " " + std::string(m.Year) + " " + Numbers(m));
   }
   void YearEnded(const PeriodRow& y) override { Events.push_back("year " + std::string(y.Year) + " " + Numbers(y)); }
+  void DayEnded(const PeriodRow& d) override {
+    Events.push_back("day " + std::string(d.Month) + " " + std::string(d.Day) + " " + std::string(d.Year) + " " +
+                     Numbers(d));
+  }
+  void MonthSummed(const PeriodRow& m) override {
+    Events.push_back("sum " + std::string(m.Month) + " " + std::string(m.Year) + " " + Numbers(m));
+  }
   void ConnectionEnded(const ConnectionRow& c) override {
     Events.push_back("connection " + std::string(c.Name) + " " + std::to_string(c.Totals.Received) + " " +
                      std::to_string(c.Total));
@@ -123,33 +130,73 @@ TEST(ConnectionTotals, SumsPerNameInOrderOfFirstAppearanceAToZInAnyCase) {
   EXPECT_EQ(full.Entries().size(), 1u) << "the failing record adds nothing, not even its name";
 }
 
+TEST(DailyRuns, EndDaysAndMonthsInLogOrder) {
+  MonthRuns totals(nullptr, RunRows::Days);
+  RecordingRenderer renderer;
+  auto count = [&](LinePeriod period, TrafficTotals line) { Count(totals, renderer, period, line); };
+  count({"Nov", "2002", "30"}, {1, 0, 0, 0});
+  count({"Nov", "2002", "30"}, {2, 0, 0, 0});
+  count({"Nov", "2002", "29"}, {4, 0, 0, 0});
+  count({"Nov", "2002", "30"}, {8, 0, 0, 0});  // a day that comes back
+  count({"Dec", "2002", "30"}, {16, 0, 0, 0});  // the same day text in another month
+  count({"Dec", "2003", "30"}, {32, 0, 0, 0});  // and in another year
+  count({"", "", ""}, {64, 0, 0, 0});  // ends the day and the month, and no period is open
+  count({"Jan", "2004", "01"}, {128, 0, 0, 0});
+  totals.Finish(renderer, {8, 8, 0});
+  EXPECT_EQ(renderer.Events, (std::vector<std::string>{
+                                 "day Nov 30 2002 3/0/0/0 3 0",
+                                 "day Nov 29 2002 4/0/0/0 4 0",
+                                 "day Nov 30 2002 8/0/0/0 8 0",
+                                 "sum Nov 2002 15/0/0/0 15 0",
+                                 "day Dec 30 2002 16/0/0/0 16 0",
+                                 "sum Dec 2002 16/0/0/0 16 0",
+                                 "day Dec 30 2003 32/0/0/0 32 0",
+                                 "sum Dec 2003 32/0/0/0 32 0",
+                                 "day Jan 01 2004 192/0/0/0 192 0",
+                                 "sum Jan 2004 192/0/0/0 192 0",
+                                 "end 8 8",
+                             }));
+  MonthRuns none(nullptr, RunRows::Days);
+  RecordingRenderer empty;
+  none.Finish(empty, {0, 0, 0});
+  EXPECT_EQ(empty.Events, (std::vector<std::string>{"day    0/0/0/0 0 0", "sum   0/0/0/0 0 0", "end 0 0"}));
+}
+
 // A random stretch of records: few periods, so that they repeat; empty and short month
-// texts; names in any case, and none.
+// texts; days in short runs, from a generator of their own (the stretch stays the same);
+// names in any case, and none.
 struct TestRecord {
   std::string Month, Year, Name;
   TrafficTotals Counters;
+  std::string Day;
 };
 
 std::vector<TestRecord> RandomStretch(std::mt19937& random, std::size_t count) {
   const char* months[] = {"Jan", "Feb", "", "Ju"};
   const char* years[] = {"2002", "2003", ""};
   const char* names[] = {"\"net\"", "\"NET\"", "\"Uni\"", "", "x"};
+  const char* days[] = {"07", "08", "", "7"};
+  std::minstd_rand dayRandom(static_cast<unsigned>(count));
   std::vector<TestRecord> records;
   for (std::size_t i = 0; i < count; ++i)
     records.push_back({months[random() % 4],
                        years[random() % 3],
                        names[random() % 5],
                        {static_cast<std::int64_t>(random() % 1000) - 100, static_cast<std::int64_t>(random() % 1000),
-                        static_cast<std::int64_t>(random() % 5000), static_cast<std::int64_t>(random() % 3)}});
+                        static_cast<std::int64_t>(random() % 5000), static_cast<std::int64_t>(random() % 3)},
+                       dayRandom() % 3 == 0 && i > 0 ? days[dayRandom() % 4] : ""});
+  for (std::size_t i = 1; i < count; ++i)
+    if (records[i].Day.empty()) records[i].Day = records[i - 1].Day;  // runs of a day
   return records;
 }
 
-// The records from first to last into a summary kept for a merge (nothing told yet).
-template <typename View>
-View SummaryOf(const std::vector<TestRecord>& records, std::size_t first, std::size_t last) {
-  View view;
+// The records from first to last into a summary kept for a merge (nothing told yet), a
+// summary made from args.
+template <typename View, typename... Args>
+View SummaryOf(const std::vector<TestRecord>& records, std::size_t first, std::size_t last, Args... args) {
+  View view(args...);
   for (std::size_t i = first; i < last; ++i) {
-    PeriodKey period = KeyOf({records[i].Month, records[i].Year});
+    PeriodKey period = KeyOf({records[i].Month, records[i].Year, records[i].Day});
     view.Roll(period, nullptr);
     std::string line = "CN=" + records[i].Name + " DISC=";
     view.Add(records[i].Name.empty() ? "DISC=" : line, period, records[i].Counters);
@@ -167,40 +214,52 @@ std::vector<std::string> Told(View view) {
 // The summaries of the pieces of a stretch, merged in order, tell what the summary of the
 // whole stretch tells: at every cut into two pieces and at random cuts into several, the
 // empty pieces (a cut at either end, or two cuts at one place) changing nothing.
-template <typename View>
-void MergingEveryCutGivesTheWhole() {
+template <typename View, typename... Args>
+void MergingEveryCutGivesTheWhole(Args... args) {
   std::mt19937 random(2003);
   for (int round = 0; round < 300; ++round) {
     std::vector<TestRecord> records = RandomStretch(random, random() % 30);
-    std::vector<std::string> whole = Told(SummaryOf<View>(records, 0, records.size()));
+    std::vector<std::string> whole = Told(SummaryOf<View>(records, 0, records.size(), args...));
     for (std::size_t cut = 0; cut <= records.size(); ++cut) {
-      View merged = SummaryOf<View>(records, 0, cut);
-      merged.Merge(SummaryOf<View>(records, cut, records.size()));
+      View merged = SummaryOf<View>(records, 0, cut, args...);
+      merged.Merge(SummaryOf<View>(records, cut, records.size(), args...));
       ASSERT_EQ(Told(std::move(merged)), whole) << "round " << round << ", cut at " << cut;
     }
     std::vector<std::size_t> cuts = {0, records.size()};
     for (int i = 0; i < 4; ++i) cuts.push_back(random() % (records.size() + 1));
     std::sort(cuts.begin(), cuts.end());
-    View merged;
-    for (std::size_t i = 0; i + 1 < cuts.size(); ++i) merged.Merge(SummaryOf<View>(records, cuts[i], cuts[i + 1]));
+    View merged(args...);
+    for (std::size_t i = 0; i + 1 < cuts.size(); ++i)
+      merged.Merge(SummaryOf<View>(records, cuts[i], cuts[i + 1], args...));
     ASSERT_EQ(Told(std::move(merged)), whole) << "round " << round << ", several pieces";
   }
 }
 
 TEST(MonthRuns, MergingEveryCutGivesTheWhole) { MergingEveryCutGivesTheWhole<MonthRuns>(); }
 TEST(ConnectionTotals, MergingEveryCutGivesTheWhole) { MergingEveryCutGivesTheWhole<ConnectionTotals>(); }
+TEST(DailyRuns, MergingEveryCutGivesTheWhole) {
+  MergingEveryCutGivesTheWhole<MonthRuns>(static_cast<const Tariff*>(nullptr), RunRows::Days);
+}
 
 // What is told as the records come (the pass) is what the kept summary tells at the end.
-TEST(MonthRuns, TellingRowsAsTheyEndGivesWhatTheSummaryTellsAtTheEnd) {
+void TellingRowsAsTheyEndGivesWhatTheSummaryTellsAtTheEnd(RunRows rows) {
   std::mt19937 random(1969);
   for (int round = 0; round < 300; ++round) {
     std::vector<TestRecord> records = RandomStretch(random, random() % 30);
-    MonthRuns streamed;
+    MonthRuns streamed(nullptr, rows);
     RecordingRenderer renderer;
-    for (const TestRecord& record : records) Count(streamed, renderer, {record.Month, record.Year}, record.Counters);
+    for (const TestRecord& record : records)
+      Count(streamed, renderer, {record.Month, record.Year, record.Day}, record.Counters);
     streamed.Finish(renderer, {1, 1, 0});
-    EXPECT_EQ(renderer.Events, Told(SummaryOf<MonthRuns>(records, 0, records.size()))) << "round " << round;
+    EXPECT_EQ(renderer.Events, Told(SummaryOf<MonthRuns>(records, 0, records.size(), nullptr, rows)))
+        << "round " << round;
   }
+}
+TEST(MonthRuns, TellingRowsAsTheyEndGivesWhatTheSummaryTellsAtTheEnd) {
+  TellingRowsAsTheyEndGivesWhatTheSummaryTellsAtTheEnd(RunRows::Months);
+}
+TEST(DailyRuns, TellingRowsAsTheyEndGivesWhatTheSummaryTellsAtTheEnd) {
+  TellingRowsAsTheyEndGivesWhatTheSummaryTellsAtTheEnd(RunRows::Days);
 }
 
 TEST(BegunMinutes, CountsEveryBegunMinuteAndFailsBeyondTheRange) {

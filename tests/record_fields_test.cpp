@@ -105,15 +105,17 @@ TEST(ToUpperAscii, MapsOnlyAtoZ) {
 
 TEST(ReadLinePeriod, CutsFixedColumnsOfAnyLine) {
   struct Case {
-    std::string_view line, month, year;
+    std::string_view line, month, year, day = "29";
   } cases[] = {
       {kLine, "Jun", "2003"},
-      {"Sun, Ju", "Ju", ""},
-      {"DISC=", "", ""},
+      {"Sun, Ju", "Ju", "", ""},
+      {"DISC=", "", "", ""},
       {"Sun, Jun 29 23:59:59 20", "Jun", "20"},
-      {"Sun,", "", ""},
-      {"Sun, J", "J", ""},
+      {"Sun,", "", "", ""},
+      {"Sun, J", "J", "", ""},
       {"Sun, Jun 29 23:59:59 2", "Jun", "2"},
+      {"Sun, Jun 2", "Jun", "", "2"},
+      {"Sun, Jun  7 23:59:59 2003", "Jun", "2003", " 7"},
       {std::string_view("Sun, \0un 29 23:59:59 \0"
                         "003 x",
                         27),
@@ -126,24 +128,39 @@ TEST(ReadLinePeriod, CutsFixedColumnsOfAnyLine) {
     LinePeriod period = ReadLinePeriod(c.line);
     EXPECT_EQ(period.Month, c.month) << c.line;
     EXPECT_EQ(period.Year, c.year) << c.line;
+    EXPECT_EQ(period.Day, c.day) << c.line;
   }
 }
 
 TEST(KeyOf, EqualKeysExactlyForEqualTexts) {
   using namespace std::string_view_literals;
   const LinePeriod periods[] = {
-      {"Jun", "2003"}, {"Jun", "2004"}, {"Jul", "2003"}, {"Ju", "2003"}, {"Ju\0"sv, "2003"},
-      {"", ""},        {"\0"sv, ""},    {"", "\0"sv},    {"Jun", "200"}, {"Jun", "2003"},
+      {"Jun", "2003"},
+      {"Jun", "2004"},
+      {"Jul", "2003"},
+      {"Ju", "2003"},
+      {"Ju\0"sv, "2003"},
+      {"", ""},
+      {"\0"sv, ""},
+      {"", "\0"sv},
+      {"Jun", "200"},
+      {"Jun", "2003"},
+      {"Jun", "2003", "07"},
+      {"Jun", "2003", "7"},
+      {"Jun", "2003", "7\0"sv},
+      {"Jun", "2003", " 7"},
   };
   for (const auto& a : periods) {
     char month[4], year[4];
     EXPECT_EQ(UnpackedText(KeyOf(a).Month, month), a.Month) << "the texts come back from the key";
     EXPECT_EQ(UnpackedText(KeyOf(a).Year, year), a.Year);
+    EXPECT_EQ(UnpackedText(KeyOf(a).Day, month), a.Day);
   }
   for (const auto& a : periods)
     for (const auto& b : periods) {
       EXPECT_EQ(KeyOf(a).Month == KeyOf(b).Month, a.Month == b.Month) << a.Month << " ~ " << b.Month;
       EXPECT_EQ(KeyOf(a).Year == KeyOf(b).Year, a.Year == b.Year) << a.Year << " ~ " << b.Year;
+      EXPECT_EQ(KeyOf(a).Day == KeyOf(b).Day, a.Day == b.Day) << a.Day << " ~ " << b.Day;
     }
 }
 

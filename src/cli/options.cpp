@@ -35,6 +35,7 @@ constexpr option kLongOptions[] = {
     {"jobs", required_argument, nullptr, 'j'},
     {"tariff", required_argument, nullptr, kTariff},
     {"check", optional_argument, nullptr, kCheck},
+    {"daily", no_argument, nullptr, 'd'},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -115,7 +116,7 @@ ParsedOptions ParseOptions(int argc, char** argv, const TerminalQuoter& quoter) 
   opterr = 0;
   optind = 0;  // a fresh scan, also when called again
   for (;;) {
-    int option = getopt_long(argc, argv, ":hVC:j:", kLongOptions, nullptr);
+    int option = getopt_long(argc, argv, ":hVC:j:d", kLongOptions, nullptr);
     if (option == -1) break;
     switch (option) {
       case 'h': values.Help = true; return parsed;
@@ -135,6 +136,7 @@ ParsedOptions ParseOptions(int argc, char** argv, const TerminalQuoter& quoter) 
                          " (YYYY-MM or YYYY)";
         break;
       case kPerConnection: values.PerConnection = true; break;
+      case 'd': values.Daily = true; break;
       case 'j':
         if (auto jobs = JobCount(optarg)) values.Jobs = jobs;
         else parsed.Error = "invalid number of jobs '" + quoter.Quoted(optarg) + "' (1 to 1024)";
@@ -160,12 +162,17 @@ ParsedOptions ParseOptions(int argc, char** argv, const TerminalQuoter& quoter) 
     // The check takes one month of the months view, and its own lines.
     if (!values.TariffFile) parsed.Error = "--check needs --tariff";
     else if (values.PerConnection) parsed.Error = "--check cannot be used with --per-connection";
+    else if (values.Daily) parsed.Error = "--check cannot be used with --daily";
     else if (values.From) parsed.Error = "--check cannot be used with --from";
     else if (values.To) parsed.Error = "--check cannot be used with --to";
     else if (values.OutputFormat == Format::Csv || values.OutputFormat == Format::Svg)
       parsed.Error =
           std::string("--check cannot be used with --format=") + (values.OutputFormat == Format::Csv ? "csv" : "svg");
     if (!parsed.Error.empty()) return parsed;
+  }
+  if (values.Daily && values.PerConnection) {
+    parsed.Error = "--daily cannot be used with --per-connection";
+    return parsed;
   }
   // The first operand that is not empty names the connection; the shell leaves "" as an
   // empty word, which counts as none. More operands are ignored.
@@ -193,6 +200,8 @@ std::string HelpText() {
          "      --from=YYYY[-MM]  only records from this month on (a year: its January)\n"
          "      --to=YYYY[-MM]    only records up to this month (a year: its December)\n"
          "      --per-connection  a row per connection instead of a row per month\n"
+         "  -d, --daily           a row per day instead of a row per month, with a Sum\n"
+         "                        row per month\n"
          "  -j, --jobs=N          count the log with N threads (default: one per\n"
          "                        processor); the report is the same for every N\n"
          "      --tariff=FILE     add what each row cost under the plan in FILE\n"

@@ -20,6 +20,7 @@ struct Options {
   std::optional<MonthNumber> From;  // --from and --to, both included
   std::optional<MonthNumber> To;
   bool PerConnection = false;
+  bool Daily = false;  // -d: a row per day and a Sum row per month
   std::optional<unsigned> Jobs;  // -j: threads for the log pass; none: one per processor
   std::optional<std::string> TariffFile;  // --tariff: every row gets its cost
   bool Check = false;  // --check: the month against the tariff's limits, instead of the report

@@ -1,7 +1,9 @@
 // The months view: the runs of records of one period in log order. A run ends where a
-// record of another month or year follows it (a record with an empty month text ends
-// none); its row is labelled by the period of its last record, and a Sum row follows it
-// where the next run's year text differs.
+// record of another period follows it (a record with an empty month text ends none); its
+// row is labelled by the period of its last record, and a Sum row follows it where the
+// next run's group differs. The period is the month and year texts, and the group the
+// year; with days, the period is the day, month and year texts, and the group the month
+// and year texts.
 #pragma once
 
 #include <cstddef>
@@ -15,32 +17,44 @@
 
 namespace zevranto {
 
+// What a row of the runs is: a month with a Sum row per year, or a day with one per month.
+enum class RunRows { Months, Days };
+
+// What a Sum row adds up: its group's sums, calls and records so far.
+struct GroupSums {
+  TrafficTotals Sums;  // its Cost stays 0, as a run's
+  CallCosts Calls = 0;
+  std::int64_t Records = 0;
+};
+
 struct MonthRun {
   TrafficTotals Sums;  // its Cost stays 0: the calls' costs are summed in Calls
   std::int64_t Records = 0;
   PeriodKey First, Last;  // of its first and of its last record
-  TrafficTotals YearSums;  // of its year up to its end, from where the year begins in the summary
-  bool YearEndsAfter = false;  // a Sum row follows it
+  GroupSums Group;  // of its group up to its end, from where the group begins in the summary
+  bool SumFollows = false;  // its group ends after it
   // Its row and its Sum row as put together ahead of their turn: offsets into the
   // summary's text; empty where they are told at their turn.
   std::size_t RowFrom = 0, RowTo = 0, SumFrom = 0, SumTo = 0;
   // No run of its own: the rows of runs put together ahead, RowFrom to RowTo, told at once.
   bool Block = false;
-  // A block of rows of its summary's first year, whose costs go on its year's; their ends
-  // and costs are RowEnds[EndsFrom, EndsTo) of the rows put together ahead.
-  bool FirstYear = false;
+  // A block of rows of its summary's first group, whose costs go on its group's (months
+  // only); their ends and costs are RowEnds[EndsFrom, EndsTo) of the rows put together ahead.
+  bool FirstGroup = false;
   std::size_t EndsFrom = 0, EndsTo = 0;
   CallCosts Calls = 0;
-  // Where its row was put together ahead, the row's cost; for a block of the first year,
-  // the sum of its rows' costs; for a later block, its year's cost after it.
+  // Where its row was put together ahead, the row's cost; for a block of the first group,
+  // the sum of its rows' costs; for a later block, its group's cost after it.
   Money Cost = 0;
-  Money YearCost = 0;  // where put together ahead: its year's cost up to its end, in its summary
+  Money GroupCost = 0;  // where put together ahead: its group's cost up to its end, in its summary
 };
 
 class MonthRuns final : public Summary {
  public:
-  // With a tariff, each row has a cost, and each Sum row the sum of its rows' costs.
-  explicit MonthRuns(const Tariff* tariff = nullptr) : tariff_(tariff) {}
+  // With a tariff, each row has a cost: a month its calls, fee and charges, and a year's
+  // Sum row the sum of its rows' costs; a day its calls alone, and a month's Sum row what
+  // the month's row costs.
+  explicit MonthRuns(const Tariff* tariff = nullptr, RunRows rows = RunRows::Months) : tariff_(tariff), rows_(rows) {}
   void Roll(PeriodKey period, Renderer* renderer) override;
   void Add(std::string_view line, PeriodKey period, const TrafficTotals& counters) override;
   void Finish(Renderer& renderer, const RunStatistics& statistics) override;
@@ -49,7 +63,7 @@ class MonthRuns final : public Summary {
   // have counted them. Raises EInvalidOp when a sum leaves the range.
   void Merge(MonthRuns&& next);
 
-  std::unique_ptr<Summary> Fresh() const override { return std::make_unique<MonthRuns>(tariff_); }
+  std::unique_ptr<Summary> Fresh() const override { return std::make_unique<MonthRuns>(tariff_, rows_); }
   bool MergesSafely(const TrafficTotals& reach) const override;
   void MergeAndTell(Summary&& next, Renderer& renderer) override;
   void RowsAhead(Renderer& rows, Output& out, std::string& text) override;
@@ -58,27 +72,36 @@ class MonthRuns final : public Summary {
 
  private:
   // The run's row, and its Sum row when one follows; EInvalidOp for a Total or a cost
-  // beyond the range, before the renderer hears of the row, or for the year's cost, after.
+  // beyond the range, before the renderer hears of the row, or for the group's cost, after.
   struct RowEnd {
     std::size_t To;  // in the text
     Money Cost;
   };
-  // The rows put together ahead of their turn, and the ends of those in first-year blocks.
+  // The rows put together ahead of their turn, and the ends of those in first-group blocks.
   struct Ahead {
     std::string Text;
     std::vector<RowEnd> RowEnds;
   };
   void Tell(MonthRun& run, bool sumFollows, Renderer& renderer, const Ahead& ahead = {});
-  // A first-year block whose costs take its year beyond the range: its rows up to the one
+  // The Sum row of the run's group; EInvalidOp for a Total or a cost beyond the range,
+  // before the renderer hears of it.
+  void TellSum(const MonthRun& run, Renderer& renderer);
+  // A first-group block whose costs take its group beyond the range: its rows up to the one
   // that does, then the failure.
   void TellUntilBeyond(const MonthRun& block, Renderer& renderer, const Ahead& ahead);
   Money RowCost(const MonthRun& run) const;
+  // Whether the two records are of one row, and of one group.
+  bool SameRow(const PeriodKey& a, const PeriodKey& b) const;
+  bool SameGroup(const PeriodKey& a, const PeriodKey& b) const;
+  // A Sum row costs the sum of its rows' costs (a year of months).
+  bool CostsAddUp() const { return rows_ == RunRows::Months; }
 
   const Tariff* tariff_;
-  Money yearCost_ = 0;  // of the rows of the year told so far
+  RunRows rows_;
+  Money groupCost_ = 0;  // of the rows of the group told so far, where costs add up
   std::vector<MonthRun> runs_;
   bool open_ = false;  // the last run takes the next record
-  TrafficTotals year_;  // of the year of the last run, from where it begins in the summary
+  GroupSums group_;  // of the group of the last run, from where it begins in the summary
   Ahead ahead_;
 };
 

@@ -1,5 +1,5 @@
-// What a view tells a renderer: the report begins, a month ended, a year ended (or, per
-// connection, the connections' rows), the report ends. A renderer turns these into the
+// What a view tells a renderer: the report begins, a month ended, a year ended (or a day
+// and a month of days, or, per connection, the connections' rows), the report ends. A renderer turns these into the
 // table (or another form) and writes it.
 #pragma once
 
@@ -35,6 +35,7 @@ RowFigures FiguresOf(const TrafficTotals& totals);
 struct PeriodRow : RowFigures {
   std::string_view Month;  // the month text; empty for a year
   std::string_view Year;
+  std::string_view Day;  // the day text of a day; empty for a month or a year
 };
 
 // The totals of one connection (or of all of them).
@@ -77,6 +78,7 @@ struct MonthCheck {
 // What the report is: which view, of which connection, for which months.
 struct ReportShape {
   bool PerConnection = false;
+  bool Daily = false;  // a row per day and a Sum row per month
   ConnectionFilter Connection;  // empty: every connection
   std::optional<MonthNumber> From, To;
   bool Costs = false;  // a tariff gives every row its cost
@@ -95,6 +97,9 @@ class Renderer {
   virtual void RowsBegin() {}
   virtual void MonthEnded(const PeriodRow&) {}
   virtual void YearEnded(const PeriodRow&) {}
+  // Instead of months and years: a day ended, and the Sum row of a month of days.
+  virtual void DayEnded(const PeriodRow&) {}
+  virtual void MonthSummed(const PeriodRow&) {}
   // Instead of months and years: the names of the rows to come (quotes included; empty:
   // none), then a row per connection in order of first appearance, then the total of them all.
   virtual void ConnectionsBegin(const std::vector<std::string_view>&) {}

@@ -110,7 +110,8 @@ static std::string_view Columns(std::string_view line, std::size_t from, std::si
 
 LinePeriod ReadLinePeriod(std::string_view line) {
   return {Columns(line, kMonthColumns.First - 1, kMonthColumns.Count),
-          Columns(line, kYearColumns.First - 1, kYearColumns.Count)};
+          Columns(line, kYearColumns.First - 1, kYearColumns.Count),
+          Columns(line, kDayColumns.First - 1, kDayColumns.Count)};
 }
 
 // The first occurrence of a key is the first "=" that the key's other bytes precede, so

@@ -24,18 +24,21 @@ std::string_view FieldText(std::string_view line, std::string_view key, bool quo
 // Raises EConvertError for a text that is not a number, EInvalidOp beyond 64 bits.
 std::int64_t FieldNumber(std::string_view line, std::string_view key, std::string_view decimalChar);
 
-// The month and year texts of a record, as they stand.
+// The month, year and day texts of a record, as they stand.
 struct LinePeriod {
   std::string_view Month;  // kMonthColumns; shorter or empty on a short line
   std::string_view Year;  // kYearColumns
+  std::string_view Day = {};  // kDayColumns
 };
 LinePeriod ReadLinePeriod(std::string_view line);
 
-// The month and year texts with their lengths in one integer: equal keys, equal texts (a
-// short line gives shorter texts, and a NUL is a byte like any other).
+// The month, year and day texts with their lengths in one integer each: equal keys, equal
+// texts (a short line gives shorter texts, and a NUL is a byte like any other). A view
+// compares the parts it groups by.
 struct PeriodKey {
   std::uint64_t Month = 0;  // the bytes, and the length above them
   std::uint64_t Year = 0;
+  std::uint64_t Day = 0;
   bool operator==(const PeriodKey&) const = default;
 };
 inline std::uint64_t PackedText(std::string_view text) {  // at most four bytes
@@ -44,17 +47,23 @@ inline std::uint64_t PackedText(std::string_view text) {  // at most four bytes
     bits |= static_cast<std::uint64_t>(static_cast<unsigned char>(text[i])) << (8 * i);
   return bits | static_cast<std::uint64_t>(text.size()) << 32;
 }
-inline PeriodKey KeyOf(const LinePeriod& period) { return {PackedText(period.Month), PackedText(period.Year)}; }
+inline PeriodKey KeyOf(const LinePeriod& period) {
+  return {PackedText(period.Month), PackedText(period.Year), PackedText(period.Day)};
+}
 
-// KeyOf(ReadLinePeriod(line)), for a line long enough from two loads.
+// KeyOf(ReadLinePeriod(line)), for a line long enough from three loads.
 inline PeriodKey LinePeriodKey(std::string_view line) {
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-  static_assert(kMonthColumns.Count == 3 && kYearColumns.Count == 4, "two loads of four bytes");
+  static_assert(kMonthColumns.Count == 3 && kYearColumns.Count == 4 && kDayColumns.Count == 2,
+                "loads of four and two bytes");
+  static_assert(kDayColumns.First < kYearColumns.First, "a line that holds the year holds the day");
   if (line.size() >= kYearColumns.First - 1 + kYearColumns.Count) {
     std::uint32_t month, year;
+    std::uint16_t day;
     std::memcpy(&month, line.data() + kMonthColumns.First - 1, 4);
     std::memcpy(&year, line.data() + kYearColumns.First - 1, 4);
-    return {(month & 0xFFFFFF) | std::uint64_t{3} << 32, year | std::uint64_t{4} << 32};
+    std::memcpy(&day, line.data() + kDayColumns.First - 1, 2);
+    return {(month & 0xFFFFFF) | std::uint64_t{3} << 32, year | std::uint64_t{4} << 32, day | std::uint64_t{2} << 32};
   }
 #endif
   return KeyOf(ReadLinePeriod(line));

@@ -23,6 +23,16 @@ static std::string PeriodOf(std::string_view month, std::string_view year) {
   return number ? number->Text() : std::string();
 }
 
+// "YYYY-MM-DD" for a day of a valid month text, a two-digit day of that month and a
+// four-digit year; empty otherwise.
+static std::string DayPeriodOf(std::string_view month, std::string_view day, std::string_view year) {
+  std::optional<MonthNumber> number = MonthNumber::FromPeriod({month, year});
+  bool digits = day.size() == 2 && day[0] >= '0' && day[0] <= '9' && day[1] >= '0' && day[1] <= '9';
+  int value = digits ? (day[0] - '0') * 10 + (day[1] - '0') : 0;
+  if (!number || value < 1 || value > number->Days()) return {};
+  return number->Text() + '-' + std::string(day);
+}
+
 // A cost rounded half away from zero to hundredths (a cost is never below 0).
 static void AppendCost(std::string& out, Money cost) { AppendCents(out, Cents(cost)); }
 
@@ -44,30 +54,29 @@ static std::string CsvColumnNames(bool costs) {
 
 void CsvRenderer::Begin(const ReportShape& shape) {
   costs_ = shape.Costs;
+  daily_ = shape.Daily;
   header_ = shape.PerConnection ? "kind,connection" + CsvColumnNames(costs_) + "\n"
+            : daily_            ? "kind,year,month,day" + CsvColumnNames(costs_) + ",period\n"
                                 : "kind,year,month" + CsvColumnNames(costs_) + ",period\n";
 }
 
-void CsvRenderer::MonthEnded(const PeriodRow& month) {
-  rows_ += "month,";
-  AppendCsvField(rows_, month.Year);
+void CsvRenderer::AppendRow(std::string_view kind, const PeriodRow& row, const std::string& period) {
+  rows_ += kind;
   rows_ += ',';
-  AppendCsvField(rows_, month.Month);
-  AppendCsvNumbers(rows_, month, costs_);
+  AppendCsvField(rows_, row.Year);
   rows_ += ',';
-  rows_ += PeriodOf(month.Month, month.Year);
+  AppendCsvField(rows_, row.Month);
+  if (daily_) AppendCsvField(rows_ += ',', row.Day);
+  AppendCsvNumbers(rows_, row, costs_);
+  rows_ += ',';
+  rows_ += period;
   rows_ += '\n';
 }
 
-void CsvRenderer::YearEnded(const PeriodRow& year) {
-  rows_ += "year,";
-  AppendCsvField(rows_, year.Year);
-  rows_ += ',';
-  AppendCsvNumbers(rows_, year, costs_);
-  rows_ += ',';
-  rows_ += PeriodOf({}, year.Year);
-  rows_ += '\n';
-}
+void CsvRenderer::MonthEnded(const PeriodRow& month) { AppendRow("month", month, PeriodOf(month.Month, month.Year)); }
+void CsvRenderer::YearEnded(const PeriodRow& year) { AppendRow("year", year, PeriodOf({}, year.Year)); }
+void CsvRenderer::DayEnded(const PeriodRow& day) { AppendRow("day", day, DayPeriodOf(day.Month, day.Day, day.Year)); }
+void CsvRenderer::MonthSummed(const PeriodRow& month) { MonthEnded(month); }
 
 void CsvRenderer::ConnectionEnded(const ConnectionRow& row) {
   rows_ += "connection,";
@@ -101,9 +110,8 @@ static void AppendJsonNumbers(std::string& out, const RowFigures& row, bool cost
   if (costs) AppendCost(out += ",\"cost\":", row.Totals.Cost);
 }
 
-// ,"period":"YYYY-MM" or null
-static void AppendJsonPeriod(std::string& out, std::string_view month, std::string_view year) {
-  std::string period = PeriodOf(month, year);
+// ,"period":"YYYY-MM" (or as given) or null
+static void AppendJsonPeriod(std::string& out, const std::string& period) {
   out += ",\"period\":";
   if (period.empty()) out += "null";
   else AppendJsonString(out, period);
@@ -114,27 +122,33 @@ static void StartElement(std::string& array) {
   array += '{';
 }
 
+// {"year":...,"month":... (but for a year),"day":... (for a day), the numbers, "period":...}
+static void AppendJsonPeriodRow(std::string& array, const PeriodRow& row, bool month, bool day,
+                                const std::string& period, bool costs) {
+  StartElement(array);
+  array += "\"year\":";
+  AppendJsonString(array, row.Year);
+  if (month) AppendJsonString(array += ",\"month\":", row.Month);
+  if (day) AppendJsonString(array += ",\"day\":", row.Day);
+  array += ',';
+  AppendJsonNumbers(array, row, costs);
+  AppendJsonPeriod(array, period);
+  array += '}';
+}
+
 void JsonRenderer::MonthEnded(const PeriodRow& month) {
-  StartElement(months_);
-  months_ += "\"year\":";
-  AppendJsonString(months_, month.Year);
-  months_ += ",\"month\":";
-  AppendJsonString(months_, month.Month);
-  months_ += ',';
-  AppendJsonNumbers(months_, month, costs_);
-  AppendJsonPeriod(months_, month.Month, month.Year);
-  months_ += '}';
+  AppendJsonPeriodRow(months_, month, true, false, PeriodOf(month.Month, month.Year), costs_);
 }
 
 void JsonRenderer::YearEnded(const PeriodRow& year) {
-  StartElement(years_);
-  years_ += "\"year\":";
-  AppendJsonString(years_, year.Year);
-  years_ += ',';
-  AppendJsonNumbers(years_, year, costs_);
-  AppendJsonPeriod(years_, {}, year.Year);
-  years_ += '}';
+  AppendJsonPeriodRow(years_, year, false, false, PeriodOf({}, year.Year), costs_);
 }
+
+void JsonRenderer::DayEnded(const PeriodRow& day) {
+  AppendJsonPeriodRow(days_, day, true, true, DayPeriodOf(day.Month, day.Day, day.Year), costs_);
+}
+
+void JsonRenderer::MonthSummed(const PeriodRow& month) { MonthEnded(month); }
 
 void JsonRenderer::ConnectionEnded(const ConnectionRow& row) {
   StartElement(connections_);
@@ -150,6 +164,7 @@ void JsonRenderer::ConnectionsTotal(const ConnectionRow& total) { AppendJsonNumb
 
 void JsonRenderer::Begin(const ReportShape& shape) {
   perConnection_ = shape.PerConnection;
+  daily_ = shape.Daily;
   costs_ = shape.Costs;
   if (!shape.Connection.Empty()) connection_ = shape.Connection.Typed();
 }
@@ -161,6 +176,9 @@ void JsonRenderer::End(const RunStatistics& statistics) {
   else document += "null";
   if (perConnection_) {
     document += ",\"connections\":[" + (counted ? connections_ : std::string()) + "],\"total\":{" + total_ + "}";
+  } else if (daily_) {
+    document += ",\"days\":[" + (counted ? days_ : std::string()) + "],\"months\":[" +
+                (counted ? months_ : std::string()) + "]";
   } else {
     document += ",\"months\":[" + (counted ? months_ : std::string()) + "],\"years\":[" +
                 (counted ? years_ : std::string()) + "]";
@@ -172,6 +190,7 @@ void JsonRenderer::End(const RunStatistics& statistics) {
 
 void SvgRenderer::Begin(const ReportShape& shape) {
   perConnection_ = shape.PerConnection;
+  daily_ = shape.Daily;
   if (!shape.Connection.Empty()) connection_ = shape.Connection.Typed();
   from_ = shape.From;
   to_ = shape.To;
@@ -179,6 +198,10 @@ void SvgRenderer::Begin(const ReportShape& shape) {
 
 void SvgRenderer::MonthEnded(const PeriodRow& month) {
   bars_.push_back({std::string(month.Month), std::string(month.Year), month.Total, month.MByte});
+}
+
+void SvgRenderer::DayEnded(const PeriodRow& day) {
+  bars_.push_back({std::string(day.Day), std::string(day.Month) + ' ' + std::string(day.Year), day.Total, day.MByte});
 }
 
 void SvgRenderer::ConnectionEnded(const ConnectionRow& row) {
@@ -271,7 +294,7 @@ void SvgRenderer::End(const RunStatistics& statistics) {
          "\" font-family=\"sans-serif\" font-size=\"12\">\n";
   svg += "<rect width=\"100%\" height=\"100%\" fill=\"#ffffff\"/>\n";
   svg += "<text x=\"" + Number(kWidth / 2) + "\" y=\"30\" text-anchor=\"middle\" font-size=\"18\">";
-  svg += perConnection_ ? "MByte per connection" : "MByte per month";
+  svg += perConnection_ ? "MByte per connection" : daily_ ? "MByte per day" : "MByte per month";
   if (connection_) {
     svg += " of connection \"";
     AppendXmlText(svg, *connection_);
@@ -311,15 +334,16 @@ void SvgRenderer::End(const RunStatistics& statistics) {
       AppendXmlText(svg, bar.Group);
     }
     svg += ": " + Number(bar.MByte) + " MByte</title></rect>\n";
-    if (slot >= 2400) {
+    if (slot >= (daily_ ? 1600 : 2400)) {  // room for the label: two digits of a day, or three letters
       svg += "<text x=\"" + Coordinate((left(i) + left(i + 1)) / 2) + "\" y=\"" + Number(kTop + kPlotHeight + 16) +
              "\" text-anchor=\"middle\" font-size=\"10\">";
       AppendXmlText(svg, bar.Label);
       svg += "</text>\n";
     }
   }
-  // Each year under its months, where it does not run into the year before.
-  constexpr std::int64_t kYearLabelRoom = 36 * 100;  // four digits and a gap, in hundredths
+  // Each year under its months (a month and year under its days), where it does not run into
+  // the one before: four digits or eight characters and a gap, in hundredths.
+  const std::int64_t groupLabelRoom = (daily_ ? 60 : 36) * 100;
   std::int64_t freeFrom = 0;
   for (std::int64_t first = 0; first < count;) {
     std::int64_t last = first;
@@ -328,12 +352,12 @@ void SvgRenderer::End(const RunStatistics& statistics) {
       ++last;
     const std::string& group = bars[static_cast<std::size_t>(first)].Group;
     std::int64_t middle = (left(first) + left(last + 1)) / 2;
-    if (!group.empty() && middle - kYearLabelRoom / 2 >= freeFrom) {
+    if (!group.empty() && middle - groupLabelRoom / 2 >= freeFrom) {
       svg += "<text x=\"" + Coordinate(middle) + "\" y=\"" + Number(kTop + kPlotHeight + 36) +
              "\" text-anchor=\"middle\">";
       AppendXmlText(svg, group);
       svg += "</text>\n";
-      freeFrom = middle + kYearLabelRoom / 2;
+      freeFrom = middle + groupLabelRoom / 2;
     }
     first = last + 1;
   }

@@ -62,14 +62,20 @@ constexpr std::string_view kBanner = "Zevranto beta 0.3 29-Jun-03 - Tarvik Conne
 constexpr std::string_view kNotice = "Monthly traffic of the connection log named in isdn.cfg; no file is written.";
 
 constexpr std::size_t kCostColumns = 12;
+constexpr std::size_t kLabelColumns = 8;  // the classic table's label column
+
+// The first column with days: "Sum Oct 2002", and "Oct 07 2002" filled to it.
+constexpr std::size_t kDayLabelColumns = 12;
 
 void TableRenderer::Begin(const ReportShape& shape) {
   perConnection_ = shape.PerConnection;
+  daily_ = shape.Daily;
+  if (daily_) labelColumns_ = kDayLabelColumns;
   costs_ = shape.Costs;
   costHeading_ = shape.Currency.empty() ? "Cost" : "Cost " + shape.Currency;
   costHeadingColumns_ = shape.Currency.empty() ? 4 : 5 + TerminalColumns(shape.Currency);
-  singleRule_ = WithCost(std::string(kSingleRule), '-');
-  doubleRule_ = WithCost(std::string(kDoubleRule), '=');
+  singleRule_ = daily_ ? Rule(kSingleRule) : WithCost(std::string(kSingleRule), '-');
+  doubleRule_ = daily_ ? Rule(kDoubleRule) : WithCost(std::string(kDoubleRule), '=');
   out_.WriteLine(kBanner);
   out_.WriteLine(kNotice);
   out_.WriteLine("");
@@ -97,6 +103,13 @@ std::string TableRenderer::WithCost(std::string line, char rule) const {
 
 void TableRenderer::RowsBegin() {
   if (perConnection_) return;
+  if (daily_) {
+    std::string heading = " Day";
+    heading.append(kDayLabelColumns - heading.size(), ' ');
+    out_.WriteLine(WithCost(heading + std::string(kHeader.substr(kLabelColumns)), ' '));
+    out_.WriteLine(Rule(kDoubleRule));
+    return;
+  }
   out_.WriteLine(WithCost(std::string(kHeader), ' '));
   out_.WriteLine(WithCost(std::string(kDoubleRule), '='));
 }
@@ -168,9 +181,36 @@ void TableRenderer::RowsAhead(std::string_view rows) {
   out_.Write(rows);
 }
 
+// A day's or a month's label of at most 12 bytes, filled with blanks to the first column.
+static std::string_view FilledDayLabel(char (&label)[16], std::size_t size) {
+  for (; size < kDayLabelColumns; ++size) label[size] = ' ';
+  return {label, size};
+}
+
+// "Oct 07 2002": the month text, the day text and the year text, each cut from its columns.
+void TableRenderer::DayEnded(const PeriodRow& day) {
+  char label[16];
+  std::size_t size = day.Month.copy(label, 3);
+  label[size++] = ' ';
+  size += day.Day.copy(label + size, 2);
+  label[size++] = ' ';
+  size += day.Year.copy(label + size, 4);
+  WriteRow(FilledDayLabel(label, size), day);
+}
+
+// "Sum Oct 2002", between the rules that the classic table draws around a year's Sum row.
+void TableRenderer::MonthSummed(const PeriodRow& month) {
+  out_.WriteLine(singleRule_);
+  char label[16] = {'S', 'u', 'm', ' '};
+  std::size_t size = 4 + month.Month.copy(label + 4, 3);
+  label[size++] = ' ';
+  size += month.Year.copy(label + size, 4);
+  WriteRow(FilledDayLabel(label, size), month);
+  out_.WriteLine(doubleRule_);
+}
+
 constexpr std::string_view kNoConnection = "(none)";
 constexpr std::string_view kConnectionHeading = "Connection";
-constexpr std::size_t kLabelColumns = 8;  // the classic table's label column
 
 // A name takes a column per byte, in either form.
 static std::size_t LabelColumns(std::string_view name) { return name.empty() ? kNoConnection.size() : name.size(); }

@@ -1,6 +1,7 @@
 // The classic report table: a header with a double rule, a row per month in log order, a
-// Sum row per year between a single and a double rule, and the statistics line; CR LF line
-// ends, numbers right-aligned and grouped with the national thousands separator.
+// Sum row per year between a single and a double rule (or a row per day and a Sum row per
+// month, with a wider first column), and the statistics line; CR LF line ends, numbers
+// right-aligned and grouped with the national thousands separator.
 #pragma once
 
 #include <cstddef>
@@ -26,6 +27,8 @@ class TableRenderer final : public Renderer {
   void RowsBegin() override;
   void MonthEnded(const PeriodRow& month) override;
   void YearEnded(const PeriodRow& year) override;
+  void DayEnded(const PeriodRow& day) override;
+  void MonthSummed(const PeriodRow& month) override;
   void ConnectionsBegin(const std::vector<std::string_view>& names) override;
   void ConnectionEnded(const ConnectionRow& row) override;
   void ConnectionsTotal(const ConnectionRow& total) override;
@@ -35,6 +38,7 @@ class TableRenderer final : public Renderer {
     rows->costs_ = costs_;
     rows->singleRule_ = singleRule_;
     rows->doubleRule_ = doubleRule_;
+    rows->labelColumns_ = labelColumns_;
     return rows;
   }
   void RowsAhead(std::string_view rows) override;
@@ -55,12 +59,13 @@ class TableRenderer final : public Renderer {
   std::string WithCost(std::string line, char rule) const;
 
   bool perConnection_ = false;
+  bool daily_ = false;
   bool costs_ = false;  // a Cost column after Errors
   std::string costHeading_;
   std::size_t costHeadingColumns_ = 0;  // on a terminal, the currency's characters
   std::string singleRule_, doubleRule_;  // around a Sum row, made once: telling a row allocates nothing
   bool utf8Labels_;
-  std::size_t labelColumns_ = 0;  // per connection
+  std::size_t labelColumns_ = 0;  // per connection, and with days
   std::string label_;  // reused, so that a row allocates nothing
 };
 

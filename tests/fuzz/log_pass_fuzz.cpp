@@ -15,20 +15,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (data[1] & 1) settings.Connection = ConnectionFilter("net");
   if (data[1] & 2) settings.From = MonthNumber{2002 * 12};
   if (data[1] & 4) settings.To = MonthNumber{2002 * 12 + 11};
-  bool perConnection = (data[1] & 8) != 0;
+  testing::ReportView view = (data[1] & 8)    ? testing::ReportView::Connections
+                             : (data[1] & 32) ? testing::ReportView::Days
+                                              : testing::ReportView::Months;
   // The rest is the log; a byte 0xFF starts the next generation.
   std::vector<std::string> generations(1);
   for (std::size_t i = 2; i < size; ++i) {
     if (data[i] == 0xFF) generations.emplace_back();
     else generations.back() += static_cast<char>(data[i]);
   }
-  std::string one = testing::RealPass(generations, settings, perConnection, blockSize);
-  if (one != testing::StraightforwardPass(generations, settings, perConnection)) abort();
+  std::string one = testing::RealPass(generations, settings, view, blockSize);
+  if (one != testing::StraightforwardPass(generations, settings, view)) abort();
   // In pieces of a few hundred bytes at several jobs: the bytes of one job.
   if (data[1] & 16) {
     unsigned jobs = 2 + data[0] % 7;
     std::size_t pieceSize = 1 + static_cast<std::size_t>(data[0]) * 3;
-    if (testing::RealPass(generations, settings, perConnection, blockSize, jobs, pieceSize) != one) abort();
+    if (testing::RealPass(generations, settings, view, blockSize, jobs, pieceSize) != one) abort();
   }
   return 0;
 }

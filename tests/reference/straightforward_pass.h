@@ -1,5 +1,6 @@
 // The pass over the log written as plainly as possible, as the yardstick of the real one:
-// the lines split byte by byte, a search for each key, the table rendered. Both give the
+// the lines split byte by byte, a search for each key, the table rendered (a row per
+// month, per day or per connection). Both give the
 // table's text, or the failure with its line.
 #pragma once
 
@@ -60,12 +61,15 @@ inline TrafficTotals PlainSum(const TrafficTotals& a, const TrafficTotals& b) {
   return sum;
 }
 
-// The months and the connections kept as plainly as can be: the texts of the last record's
-// month and year, the sums of the open month and year; a list of names.
+// Which report: a row per month, per connection, or per day.
+enum class ReportView { Months, Connections, Days };
+
+// The months, the days and the connections kept as plainly as can be: the texts of the last
+// record's month, year and day, the sums of the open day, month and year; a list of names.
 struct PlainTotals {
-  std::string Month, Year;  // of the last record; an empty month: nothing is open
-  TrafficTotals MonthSums, YearSums;  // without costs: a month's are in MonthCalls
-  WideMoney MonthCalls = 0;
+  std::string Month, Year, Day;  // of the last record; an empty month: nothing is open
+  TrafficTotals DaySums, MonthSums, YearSums;  // without costs: a day's and a month's are in their calls
+  WideMoney DayCalls = 0, MonthCalls = 0;
   std::int64_t MonthRecords = 0;
   Money YearCost = 0;  // of the month rows told
   const Tariff* Costs = nullptr;
@@ -77,14 +81,27 @@ struct PlainTotals {
   TrafficTotals All;
 };
 
-inline void TellMonth(PlainTotals& t, Renderer& renderer) {
+// A row of sums, labelled with the texts.
+inline PeriodRow PlainRow(const TrafficTotals& sums, const std::string& month, const std::string& year,
+                          const std::string& day = {}) {
   PeriodRow row;
-  static_cast<RowFigures&>(row) = FiguresOf(t.MonthSums);
+  static_cast<RowFigures&>(row) = FiguresOf(sums);
+  row.Month = month;
+  row.Year = year;
+  row.Day = day;
+  return row;
+}
+
+// A month row, or the Sum row of a month of days: what the month costs either way.
+inline void TellMonth(PlainTotals& t, Renderer& renderer, bool ofDays = false) {
+  PeriodRow row = PlainRow(t.MonthSums, t.Month, t.Year);
   if (t.Costs) row.Totals.Cost = PlainMonthCost(*t.Costs, t.MonthCalls, t.MonthSums, t.MonthRecords);
-  row.Month = t.Month;
-  row.Year = t.Year;
-  renderer.MonthEnded(row);
-  if (__builtin_add_overflow(t.YearCost, row.Totals.Cost, &t.YearCost)) RaiseInvalidOp();
+  if (ofDays) {
+    renderer.MonthSummed(row);
+  } else {
+    renderer.MonthEnded(row);
+    if (__builtin_add_overflow(t.YearCost, row.Totals.Cost, &t.YearCost)) RaiseInvalidOp();
+  }
   t.MonthSums = {};
   t.MonthCalls = 0;
   t.MonthRecords = 0;
@@ -100,13 +117,25 @@ inline void TellYear(PlainTotals& t, Renderer& renderer) {
   t.YearCost = 0;
 }
 
+// A day costs its calls alone.
+inline void TellDay(PlainTotals& t, Renderer& renderer) {
+  PeriodRow row = PlainRow(t.DaySums, t.Month, t.Year, t.Day);
+  if (t.DayCalls > INT64_MAX) RaiseInvalidOp();
+  row.Totals.Cost = static_cast<Money>(t.DayCalls);
+  renderer.DayEnded(row);
+  t.DaySums = {};
+  t.DayCalls = 0;
+}
+
 inline std::string StraightforwardPass(const std::vector<std::string>& generations, const PassSettings& settings,
-                                       bool perConnection) {
+                                       ReportView view) {
+  bool perConnection = view == ReportView::Connections, daily = view == ReportView::Days;
   MemoryOutput output;
   DigitGrouping grouping{NationalSeparators{}};
   TableRenderer table(output.Out(), grouping);
   ReportShape shape;
   shape.PerConnection = perConnection;
+  shape.Daily = daily;
   shape.Costs = settings.Costs != nullptr;
   table.Begin(shape);
   table.RowsBegin();
@@ -127,7 +156,11 @@ inline std::string StraightforwardPass(const std::vector<std::string>& generatio
             (!month || (settings.From && *month < *settings.From) || (settings.To && *month > *settings.To)))
           continue;
         ++statistics.LinesProcessed;
-        if (!perConnection && !t.Month.empty() && (period.Month != t.Month || period.Year != t.Year)) {
+        bool newMonth = period.Month != t.Month || period.Year != t.Year;
+        if (daily && !t.Month.empty() && (newMonth || period.Day != t.Day)) {
+          TellDay(t, table);
+          if (newMonth) TellMonth(t, table, true);
+        } else if (!perConnection && !daily && !t.Month.empty() && newMonth) {
           TellMonth(t, table);
           if (period.Year != t.Year) TellYear(t, table);
         }
@@ -149,12 +182,16 @@ inline std::string StraightforwardPass(const std::vector<std::string>& generatio
             WideMoney cost = counters.Cost;
             counters.Cost = 0;
             TrafficTotals monthSums = PlainSum(t.MonthSums, counters);
-            t.YearSums = PlainSum(t.YearSums, counters);
+            // The sums of the rows of the view: a day's or a year's, not both.
+            if (daily) t.DaySums = PlainSum(t.DaySums, counters);
+            else t.YearSums = PlainSum(t.YearSums, counters);
             t.MonthSums = monthSums;
             t.MonthCalls += cost;
+            t.DayCalls += cost;
             ++t.MonthRecords;
             t.Month = period.Month;
             t.Year = period.Year;
+            t.Day = period.Day;
           }
         } catch (Failure& failure) {
           failure.Line = number;
@@ -174,6 +211,9 @@ inline std::string StraightforwardPass(const std::vector<std::string>& generatio
       };
       for (const auto& c : t.Connections) table.ConnectionEnded(row(c.Name, c.Sums));
       table.ConnectionsTotal(row({}, t.All));
+    } else if (daily) {
+      TellDay(t, table);
+      TellMonth(t, table, true);
     } else {
       TellMonth(t, table);
       TellYear(t, table);
@@ -188,15 +228,17 @@ inline std::string StraightforwardPass(const std::vector<std::string>& generatio
 // The real pass over the same generations, read with blocks of blockSize bytes; with more
 // jobs than one, in pieces of about pieceSize bytes.
 inline std::string RealPass(const std::vector<std::string>& generations, const PassSettings& settings,
-                            bool perConnection, std::size_t blockSize, unsigned jobs = 1,
+                            ReportView report, std::size_t blockSize, unsigned jobs = 1,
                             std::size_t pieceSize = std::size_t{1} << 20) {
+  bool perConnection = report == ReportView::Connections;
   MemoryOutput output;
   DigitGrouping grouping{NationalSeparators{}};
   TableRenderer table(output.Out(), grouping);
   ReportShape shape;
   shape.PerConnection = perConnection;
+  shape.Daily = report == ReportView::Days;
   shape.Costs = settings.Costs != nullptr;
-  MonthRuns months(settings.Costs);
+  MonthRuns months(settings.Costs, shape.Daily ? RunRows::Days : RunRows::Months);
   ConnectionTotals connections;
   Summary& view = perConnection ? static_cast<Summary&>(connections) : months;
   LogPass pass;
