@@ -7,17 +7,19 @@
 #define ZEVRANTO_X86 1
 #endif
 
-// Everything defined between the two is compiled for the instruction sets named, whatever
-// the rest of the file is compiled for.
+// A namespace of kernels compiled for the instruction sets named, whatever the rest of the
+// file is compiled for.
+// clang-format off
 #define ZEVRANTO_PRAGMA(text) _Pragma(#text)
 #if defined(__clang__)
-#define ZEVRANTO_TARGET_BEGIN(sets) \
-  ZEVRANTO_PRAGMA(clang attribute push(__attribute__((target(sets))), apply_to = function))
-#define ZEVRANTO_TARGET_END _Pragma("clang attribute pop")
+#define ZEVRANTO_KERNELS_BEGIN(name, sets) \
+  ZEVRANTO_PRAGMA(clang attribute push(__attribute__((target(sets))), apply_to = function)) namespace name {
+#define ZEVRANTO_KERNELS_END } _Pragma("clang attribute pop")
 #else
-#define ZEVRANTO_TARGET_BEGIN(sets) _Pragma("GCC push_options") ZEVRANTO_PRAGMA(GCC target(sets))
-#define ZEVRANTO_TARGET_END _Pragma("GCC pop_options")
+#define ZEVRANTO_KERNELS_BEGIN(name, sets) _Pragma("GCC push_options") ZEVRANTO_PRAGMA(GCC target(sets)) namespace name {
+#define ZEVRANTO_KERNELS_END } _Pragma("GCC pop_options")
 #endif
+// clang-format on
 
 namespace zevranto {
 namespace {
@@ -42,60 +44,29 @@ const char* ChunkAt(const char* data, std::size_t size, std::size_t w, char befo
   return copy + 2;
 }
 
-// Each instruction set's Bytes: a vector of kWidth bytes, or of comparison results (all
-// bits of a byte set or none), with one bit a byte in Mask.
+// Each instruction set's Bytes, a register of bytes (or of comparison results: every bit
+// of a byte set, or none), and Mask, the top bit of each of its bytes, one bit a byte.
 
 namespace scalar {
-struct Bytes {
-  static constexpr std::size_t kWidth = 1;
-  static Bytes Splat(char c) { return {static_cast<unsigned char>(c)}; }
-  static Bytes Load(const char* at) { return Splat(*at); }
-  Bytes Equals(Bytes other) const { return {static_cast<unsigned char>(value == other.value ? 0xFF : 0)}; }
-  Bytes operator&(Bytes other) const { return {static_cast<unsigned char>(value & other.value)}; }
-  Bytes operator|(Bytes other) const { return {static_cast<unsigned char>(value | other.value)}; }
-  Bytes Without(Bytes other) const { return {static_cast<unsigned char>(value & ~other.value)}; }
-  std::uint64_t Mask() const { return value >> 7; }
-  unsigned char value;
-};
+using Bytes = unsigned char __attribute__((vector_size(1)));
+std::uint64_t Mask(Bytes bytes) { return bytes[0] >> 7; }
 #include "base/byte_scan_generic.h"
 }  // namespace scalar
 
 #if ZEVRANTO_X86
 
-ZEVRANTO_TARGET_BEGIN("sse2")
-namespace sse2 {
-struct Bytes {
-  static constexpr std::size_t kWidth = 16;
-  static Bytes Splat(char c) { return {_mm_set1_epi8(c)}; }
-  static Bytes Load(const char* at) { return {_mm_loadu_si128(reinterpret_cast<const __m128i*>(at))}; }
-  Bytes Equals(Bytes other) const { return {_mm_cmpeq_epi8(value, other.value)}; }
-  Bytes operator&(Bytes other) const { return {_mm_and_si128(value, other.value)}; }
-  Bytes operator|(Bytes other) const { return {_mm_or_si128(value, other.value)}; }
-  Bytes Without(Bytes other) const { return {_mm_andnot_si128(other.value, value)}; }
-  std::uint64_t Mask() const { return static_cast<std::uint32_t>(_mm_movemask_epi8(value)); }
-  __m128i value;
-};
+ZEVRANTO_KERNELS_BEGIN(sse2, "sse2")
+using Bytes = __m128i;
+std::uint64_t Mask(Bytes bytes) { return static_cast<std::uint32_t>(_mm_movemask_epi8(bytes)); }
 #include "base/byte_scan_generic.h"
-}  // namespace sse2
-ZEVRANTO_TARGET_END
+ZEVRANTO_KERNELS_END
 
 // Every processor with AVX2 counts bits in one instruction.
-ZEVRANTO_TARGET_BEGIN("avx2,popcnt")
-namespace avx2 {
-struct Bytes {
-  static constexpr std::size_t kWidth = 32;
-  static Bytes Splat(char c) { return {_mm256_set1_epi8(c)}; }
-  static Bytes Load(const char* at) { return {_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at))}; }
-  Bytes Equals(Bytes other) const { return {_mm256_cmpeq_epi8(value, other.value)}; }
-  Bytes operator&(Bytes other) const { return {_mm256_and_si256(value, other.value)}; }
-  Bytes operator|(Bytes other) const { return {_mm256_or_si256(value, other.value)}; }
-  Bytes Without(Bytes other) const { return {_mm256_andnot_si256(other.value, value)}; }
-  std::uint64_t Mask() const { return static_cast<std::uint32_t>(_mm256_movemask_epi8(value)); }
-  __m256i value;
-};
+ZEVRANTO_KERNELS_BEGIN(avx2, "avx2,popcnt")
+using Bytes = __m256i;
+std::uint64_t Mask(Bytes bytes) { return static_cast<std::uint32_t>(_mm256_movemask_epi8(bytes)); }
 #include "base/byte_scan_generic.h"
-}  // namespace avx2
-ZEVRANTO_TARGET_END
+ZEVRANTO_KERNELS_END
 
 #endif
 
