@@ -95,16 +95,16 @@ ScanKernel BestKernel() {
 #endif
 }
 
-// The kernel of this processor, chosen once.
+// The kernel of this processor, chosen once (the scalar one until then, for a scan from
+// another file's initialisation).
 const ScanKernel kBest = BestKernel();
-const Kernel& kBestKernel = kKernels[static_cast<std::size_t>(kBest)];
 
 }  // namespace
 
 bool HasScanKernel(ScanKernel kernel) { return static_cast<std::size_t>(kernel) < kKernelCount && kernel <= kBest; }
 
 const char* FindBytes(const char* text, std::size_t size, const char* needle, std::size_t length) {
-  return kBestKernel.FindBytes(text, size, needle, length);
+  return FindBytesWith(kBest, text, size, needle, length);
 }
 
 const char* FindBytesWith(ScanKernel kernel, const char* text, std::size_t size, const char* needle,
@@ -114,7 +114,7 @@ const char* FindBytesWith(ScanKernel kernel, const char* text, std::size_t size,
 
 BlockSummary IndexBlock(const char* data, std::size_t size, char before, const ScanPatterns& patterns,
                         BlockBitmaps bitmaps) {
-  return kBestKernel.IndexBlock(data, size, before, patterns, bitmaps);
+  return IndexBlockWith(kBest, data, size, before, patterns, bitmaps);
 }
 
 BlockSummary IndexBlockWith(ScanKernel kernel, const char* data, std::size_t size, char before,

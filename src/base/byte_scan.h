@@ -59,7 +59,8 @@ struct BlockSummary {
 BlockSummary IndexBlock(const char* data, std::size_t size, char before, const ScanPatterns& patterns,
                         BlockBitmaps bitmaps);
 
-// The same scans by a kernel of choice, so that the tests hold each one against a reference.
+// The same scans by a kernel of choice that HasScanKernel grants, so that the tests hold
+// each one against a reference.
 enum class ScanKernel { Scalar, Sse2, Avx2 };
 bool HasScanKernel(ScanKernel kernel);
 const char* FindBytesWith(ScanKernel kernel, const char* text, std::size_t size, const char* needle,
