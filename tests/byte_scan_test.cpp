@@ -3,6 +3,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <ostream>
 #include <random>
 #include <string>
 #include <tuple>
@@ -53,6 +54,12 @@ constexpr ScanKernel kKernels[] = {ScanKernel::Scalar, ScanKernel::Sse2, ScanKer
 const char* const kKernelNames[] = {"Scalar", "Sse2", "Avx2"};
 const char* NameOf(ScanKernel kernel) { return kKernelNames[static_cast<int>(kernel)]; }
 
+}  // namespace
+
+void PrintTo(ScanKernel kernel, std::ostream* out) { *out << NameOf(kernel); }
+
+namespace {
+
 TEST(ScanKernels, EveryX86HasSse2) {
 #if defined(__x86_64__)
   EXPECT_TRUE(HasScanKernel(ScanKernel::Sse2));
@@ -90,7 +97,8 @@ std::vector<FindRow> FindRows() {
   return {
       {"AtTheStart", "DISC=" + fill, "DISC="},
       {"AtTheVeryEnd", fill + "DISC=", "DISC="},
-      {"EndsOneVectorLater", fill.substr(0, 12) + "DISC=", "DISC="},
+      {"ShorterThanAVectorOfPositions", fill.substr(0, 12) + "DISC=", "DISC="},
+      {"InTheLastVectorThatOverlapsTheOneBefore", fill.substr(0, 33) + "DISC=aa", "DISC="},
       {"CrossesTwoVectors", fill.substr(0, 30) + "DISC=" + fill, "DISC="},
       {"FirstAndLastBytesButNotTheMiddle", "DXSC= DIXC= DISX=" + fill + "DISC=", "DISC="},
       {"TheFirstOfTwo", fill + "DISC=1 DISC=2", "DISC="},
@@ -108,6 +116,8 @@ std::vector<FindRow> FindRows() {
       {"HighByteNotItsLowHalf", fill + "\x43\xBC", "\xC3\xBC"},
   };
 }
+
+void PrintTo(const FindRow& row, std::ostream* out) { *out << row.Name; }
 
 class FindByKernel : public ::testing::TestWithParam<std::tuple<ScanKernel, FindRow>> {};
 
