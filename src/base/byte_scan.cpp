@@ -8,7 +8,8 @@
 #endif
 
 // A namespace of kernels compiled for the instruction sets named, whatever the rest of the
-// file is compiled for.
+// file is compiled for. Not a flag on the whole file: the inline functions of the headers
+// would be compiled for AVX2 too, and the linker could keep those copies for every caller.
 // clang-format off
 #define ZEVRANTO_PRAGMA(text) _Pragma(#text)
 #if defined(__clang__)
@@ -47,6 +48,7 @@ const char* ChunkAt(const char* data, std::size_t size, std::size_t w, char befo
 // Each instruction set's Bytes, a register of bytes (or of comparison results: every bit
 // of a byte set, or none), and Mask, the top bit of each of its bytes, one bit a byte.
 
+// One byte a vector: the plain loops, for processors without kernels of their own.
 namespace scalar {
 using Bytes = unsigned char __attribute__((vector_size(1)));
 std::uint64_t Mask(Bytes bytes) { return bytes[0] >> 7; }
