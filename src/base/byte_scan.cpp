@@ -1,5 +1,6 @@
 #include "base/byte_scan.h"
 
+#include <bit>
 #include <cstring>
 
 #if defined(__x86_64__)
@@ -31,6 +32,13 @@ bool SameBytes(const char* a, const char* b, std::size_t n) {
   return true;
 }
 
+// A text too short for a vector of positions, a byte at a time.
+const char* FindBytesInShortText(const char* text, std::size_t size, const char* needle, std::size_t length) {
+  for (std::size_t i = 0; i + length <= size; ++i)
+    if (SameBytes(text + i, needle, length)) return text + i;
+  return nullptr;
+}
+
 // Where chunk w of the block is read from: in place, or, for the first chunk (whose
 // preceding bytes are given) and a short last one, from a copy, so that nothing outside the
 // block is read.
@@ -48,10 +56,12 @@ const char* ChunkAt(const char* data, std::size_t size, std::size_t w, char befo
 // Each instruction set's Bytes, a register of bytes (or of comparison results: every bit
 // of a byte set, or none), and Mask, the top bit of each of its bytes, one bit a byte.
 
-// One byte a vector: the plain loops, for processors without kernels of their own.
+// Eight bytes in a word, for processors without kernels of their own; the word's top bits
+// are gathered by one multiplication (each lands in a bit of its own of the top byte).
 namespace scalar {
-using Bytes = unsigned char __attribute__((vector_size(1)));
-std::uint64_t Mask(Bytes bytes) { return bytes[0] >> 7; }
+using Bytes = std::uint64_t __attribute__((vector_size(8)));
+std::uint64_t Mask(Bytes bytes) { return (bytes[0] & 0x8080808080808080) * 0x0002040810204081 >> 56; }
+static_assert(std::endian::native == std::endian::little, "a byte's place in the word is its place in memory");
 #include "base/byte_scan_generic.h"
 }  // namespace scalar
 

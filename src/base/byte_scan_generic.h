@@ -19,11 +19,9 @@ Bytes Load(const char* at) {
 
 // The needle's first and last bytes are compared with a whole vector of positions, and
 // the bytes between only where both match. The last vector overlaps the one before it
-// instead of falling back to a byte loop; positions already checked are masked off. A text
-// shorter than one vector of positions is left to the scalar kernel.
+// instead of falling back to a byte loop; positions already checked are masked off.
 const char* FindBytes(const char* text, std::size_t size, const char* needle, std::size_t length) {
-  if (size < length) return nullptr;
-  if (kWidth > 1 && size < length - 1 + kWidth) return scalar::FindBytes(text, size, needle, length);
+  if (size < length - 1 + kWidth) return FindBytesInShortText(text, size, needle, length);
   const Bytes first = Splat(needle[0]), last = Splat(needle[length - 1]);
   const std::size_t lastStart = size - (length - 1) - kWidth;
   for (std::size_t i = 0;; i += kWidth) {
