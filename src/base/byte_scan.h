@@ -1,5 +1,5 @@
 // The byte scans of the log pass, in SSE2 for every x86-64 and AVX2 where the processor
-// has it (chosen once, at the start), and eight bytes a word in plain C++ elsewhere.
+// has it (chosen once, at the start), and eight bytes a word elsewhere.
 #pragma once
 
 #include <array>
