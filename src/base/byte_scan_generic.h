@@ -1,7 +1,7 @@
 // The scan kernels, written once over a vector of bytes. This file is included once per
 // instruction set, inside a namespace of its own that first defines Bytes (a vector type of
-// the compiler's, a register of that set) and Mask, and is compiled for that set; it has no
-// include guard.
+// the compiler's, as wide as a register of that set) and Mask, and is compiled for that set;
+// it has no include guard.
 
 constexpr std::size_t kWidth = sizeof(Bytes);
 // The bytes compared one by one; &, | and ~ act on the register as it is, which keeps the
