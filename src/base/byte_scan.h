@@ -1,7 +1,8 @@
 // The byte scans of the log pass, in SSE2 for every x86-64 and AVX2 where the processor
-// has it (chosen once, at the first call), and plain loops elsewhere.
+// has it (chosen once, at the start), and eight bytes a word elsewhere.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -27,9 +28,16 @@ inline bool Contains(std::string_view text, std::string_view needle) {
   return Find(text, needle) != std::string_view::npos;
 }
 
+// What the block index marks: an "=" after any of three key letters, and an "=" after the
+// two marker letters.
+struct ScanPatterns {
+  std::array<char, 3> KeyLetters;
+  std::array<char, 2> Marker;
+};
+
 // For the (at most 64) bytes from data on: bit i is set when data[i] is "=" and data[i-1]
-// one of the three letters; data[-1] must be readable, and counts for bit 0.
-std::uint64_t KeyEndMask(const char* data, std::size_t size, const char (&letters)[3]);
+// one of the three key letters; data[-1] must be readable, and counts for bit 0.
+std::uint64_t KeyEndMask(const char* data, std::size_t size, const ScanPatterns& patterns);
 
 // A bit per byte, 64 bytes a word, of a block's structure: the line ends, the "=" signs
 // after one of three key letters, and the "=" signs after the two marker letters.
@@ -48,13 +56,16 @@ struct BlockSummary {
 // The bitmaps of data[0, size); before is the byte that precedes data[0], and the byte
 // before that counts as an LF. Each bitmap has room for (size + 63) / 64 words; bits from
 // size on are zero.
-BlockSummary IndexBlock(const char* data, std::size_t size, char before, const char (&keyLetters)[3],
-                        const char (&marker)[2], BlockBitmaps bitmaps);
+BlockSummary IndexBlock(const char* data, std::size_t size, char before, const ScanPatterns& patterns,
+                        BlockBitmaps bitmaps);
 
-// The same, by a kernel of choice, so that the tests hold each one against the others.
+// The same scans by a kernel of choice that HasScanKernel grants, so that the tests hold
+// each one against a reference.
 enum class ScanKernel { Scalar, Sse2, Avx2 };
 bool HasScanKernel(ScanKernel kernel);
+const char* FindBytesWith(ScanKernel kernel, const char* text, std::size_t size, const char* needle,
+                          std::size_t length);
 BlockSummary IndexBlockWith(ScanKernel kernel, const char* data, std::size_t size, char before,
-                            const char (&keyLetters)[3], const char (&marker)[2], BlockBitmaps bitmaps);
+                            const ScanPatterns& patterns, BlockBitmaps bitmaps);
 
 }  // namespace zevranto

@@ -121,7 +121,7 @@ CounterKeys FindCounterKeys(std::string_view line) {
   // Position 0 cannot end a key, which keeps data[-1] inside the line.
   for (std::size_t chunk = 1; chunk < line.size() && keys.Missing > 0; chunk += 64) {
     std::size_t size = line.size() - chunk < 64 ? line.size() - chunk : 64;
-    for (std::uint64_t ends = KeyEndMask(line.data() + chunk, size, kKeyLetters); ends != 0; ends &= ends - 1)
+    for (std::uint64_t ends = KeyEndMask(line.data() + chunk, size, kScanPatterns); ends != 0; ends &= ends - 1)
       NoteKeyEnd(line, chunk + static_cast<std::size_t>(__builtin_ctzll(ends)), keys);
   }
   return keys;

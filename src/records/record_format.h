@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "base/byte_scan.h"
 #include "records/traffic_totals.h"
 
 namespace zevranto {
@@ -67,8 +68,6 @@ constexpr std::array<char, kKeyLetterCount> CounterKeyLetters() {
   return letters;
 }
 inline constexpr std::array<char, kKeyLetterCount> kCounterKeyLetters = CounterKeyLetters();
-inline constexpr char kKeyLetters[kKeyLetterCount] = {kCounterKeyLetters[0], kCounterKeyLetters[1],
-                                                      kCounterKeyLetters[2]};  // as the byte scan takes them
 static_assert(
     [] {
       for (const CounterField& field : kCounterFields) {
@@ -83,8 +82,10 @@ static_assert(
 // The marker the block index finds: the two bytes before the "=" of kDisconnectKey; the
 // bytes before them are compared where a marker is found.
 constexpr std::size_t kMarkerBefore = kDisconnectKey.size() - 3;  // bytes of the key before the marker
-inline constexpr char kMarkerLetters[2] = {kDisconnectKey[kDisconnectKey.size() - 3],
-                                           kDisconnectKey[kDisconnectKey.size() - 2]};
 static_assert(kDisconnectKey.back() == '=', "the marker ends with \"=\"");
+
+// The key letters and the marker, as the byte scan takes them.
+inline constexpr ScanPatterns kScanPatterns = {
+    kCounterKeyLetters, {kDisconnectKey[kDisconnectKey.size() - 3], kDisconnectKey[kDisconnectKey.size() - 2]}};
 
 }  // namespace zevranto

@@ -18,7 +18,7 @@ bool RecordIndex::Build(std::string_view lines) {
   lineEnds_.resize(words);
   keyEnds_.resize(words);
   markerEnds_.resize(words);
-  BlockSummary summary = IndexBlock(lines.data(), lines.size(), '\n', kKeyLetters, kMarkerLetters,
+  BlockSummary summary = IndexBlock(lines.data(), lines.size(), '\n', kScanPatterns,
                                     {lineEnds_.data(), keyEnds_.data(), markerEnds_.data()});
   lineCount_ = summary.LineEnds;
   next_ = word_ = 0;
