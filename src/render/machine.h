@@ -1,14 +1,15 @@
 // The machine-readable forms: CSV, JSON and an SVG bar chart. Each keeps its whole document
-// in memory and writes it at the end, so that a run that fails writes nothing; numbers are
-// raw integers, whatever the locale.
+// (the SVG its bars) in document sinks, in memory or beyond their bound in a temporary file,
+// and writes it at the end, so that a run that fails writes nothing; numbers are raw
+// integers, whatever the locale.
 #pragma once
 
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "base/number_text.h"
+#include "io/document_sink.h"
 #include "io/output.h"
 #include "months/renderer.h"
 
@@ -16,7 +17,7 @@ namespace zevranto {
 
 class CsvRenderer final : public Renderer {
  public:
-  explicit CsvRenderer(Output& out) : out_(out) {}
+  CsvRenderer(Output& out, const TemporaryPlace& place) : out_(out), rows_(place) {}
   void Begin(const ReportShape& shape) override;
   void MonthEnded(const PeriodRow& month) override;
   void YearEnded(const PeriodRow& year) override;
@@ -27,13 +28,15 @@ class CsvRenderer final : public Renderer {
  private:
   Output& out_;
   std::string header_;
-  std::string rows_;
+  std::string row_;  // the row being put together
+  DocumentSink rows_;
   bool costs_ = false;
 };
 
 class JsonRenderer final : public Renderer {
  public:
-  explicit JsonRenderer(Output& out) : out_(out) {}
+  JsonRenderer(Output& out, const TemporaryPlace& place)
+      : out_(out), months_(place), years_(place), connections_(place) {}
   void Begin(const ReportShape& shape) override;
   void MonthEnded(const PeriodRow& month) override;
   void YearEnded(const PeriodRow& year) override;
@@ -44,7 +47,9 @@ class JsonRenderer final : public Renderer {
  private:
   Output& out_;
   std::optional<std::string> connection_;  // the name as typed on the command line, or none
-  std::string months_, years_, connections_, total_;
+  std::string element_;  // the element being put together
+  DocumentSink months_, years_, connections_;  // the arrays' elements, each after a comma but the first
+  std::string total_;
   bool perConnection_ = false;
   bool costs_ = false;
 };
@@ -54,7 +59,8 @@ class JsonRenderer final : public Renderer {
 // months in the title; fixed size whatever the number of bars, no script, no external font.
 class SvgRenderer final : public Renderer {
  public:
-  SvgRenderer(Output& out, const DigitGrouping& grouping) : out_(out), grouping_(grouping) {}
+  SvgRenderer(Output& out, const DigitGrouping& grouping, const TemporaryPlace& place)
+      : out_(out), grouping_(grouping), place_(place), bars_(place) {}
   void Begin(const ReportShape& shape) override;
   void MonthEnded(const PeriodRow& month) override;
   void ConnectionEnded(const ConnectionRow& row) override;
@@ -67,11 +73,18 @@ class SvgRenderer final : public Renderer {
     std::int64_t Bytes;  // the Total
     std::int64_t MByte;
   };
+  void Keep(std::string_view label, std::string_view group, std::int64_t bytes, std::int64_t mbyte);
   Output& out_;
   const DigitGrouping& grouping_;
+  const TemporaryPlace& place_;
   std::optional<std::string> connection_;
   std::optional<MonthNumber> from_, to_;  // the range of months asked for
-  std::vector<Bar> bars_;
+  // The bars as data, each its Bytes and MByte, the sizes of its Label and Group and their
+  // bytes; the axis needs them all before the first bar is drawn.
+  DocumentSink bars_;
+  std::string record_;  // the bar being kept
+  std::int64_t count_ = 0;
+  std::int64_t low_ = 0, high_ = 0;  // whole MByte below the lowest bar and above the highest
   bool perConnection_ = false;
 };
 
