@@ -64,7 +64,16 @@ void DocumentSink::Append(std::string_view text) {
     memory_.clear();  // its room serves the bytes to come
     if (text.size() > place_->Bound) return WriteToFile(text);
   }
+  // The whole room at once: growing by doubling would copy, and hold the old room and the
+  // new one at the same time. Pages that are never written take no memory.
+  if (memory_.capacity() < place_->Bound && !fileRefused_) memory_.reserve(place_->Bound);
   memory_.append(text);
+}
+
+void DocumentSink::Settle() {
+  if (fd_ < 0 || memory_.empty()) return;
+  WriteToFile(memory_);
+  std::string().swap(memory_);
 }
 
 void DocumentSink::Read(std::uint64_t offset, char* data, std::size_t size) const {

@@ -48,6 +48,10 @@ class DocumentSink {
   // the file that fails raises as Append does.
   void Read(std::uint64_t offset, char* data, std::size_t size) const;
 
+  // Where there is a file, moves what memory holds into it and gives the memory back, for
+  // a sink that takes no more text but will be read.
+  void Settle();
+
   // Everything appended, to out after what out holds (see Output::CopyFrom).
   void WriteTo(Output& out) const;
 

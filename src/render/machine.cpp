@@ -295,7 +295,9 @@ void SvgRenderer::End(const RunStatistics& statistics) {
   };
   auto y = [&](std::int64_t mbyte) { return kTop + (axisHigh - mbyte) * kPlotHeight / (axisHigh - axisLow); };
 
-  // The drawing goes into a sink of its own, a piece at a time, and out only when it is whole.
+  // The drawing goes into a sink of its own, a piece at a time, and out only when it is
+  // whole; the bars' memory is given back first.
+  bars_.Settle();
   DocumentSink drawing(place_);
   std::string svg = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
   svg += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + Number(kWidth) + "\" height=\"" + Number(kHeight) +
