@@ -801,6 +801,8 @@ TEST(Faults, ASignalWhileADocumentWaitsForRoomEndsTheRun) {
   };
   const Row rows[] = {{SIGINT, "zevranto: Control-C hit\n", 1}, {SIGTERM, "", 128 + SIGTERM}};
   for (const char* kept : {"in the file", "in memory"}) {
+    // A wrapper such as valgrind keeps files of its own in $TMPDIR, and cannot start without it.
+    if (std::string(kept) == "in memory" && std::getenv("ZEVRANTO_WRAPPER")) continue;
     std::map<std::string, std::string> env = {
         {"TMPDIR", std::string(kept) == "in memory" ? temporary.File("not there") : temporary.Path}};
     for (const Row& row : rows) {

@@ -21,7 +21,8 @@ std::string TemporaryDirectory() {
 int OpenUnlinkedFile(const std::string& directory, bool tmpfile) {
   if (directory.find('\0') != std::string::npos) return -ENOENT;
   if (tmpfile) {
-    int fd = ::open(directory.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    // O_EXCL: not even linkat can give it a name later.
+    int fd = ::open(directory.c_str(), O_TMPFILE | O_EXCL | O_RDWR | O_CLOEXEC, 0600);
     if (fd >= 0) return fd;
   }
   std::string name = directory + "/zevranto-XXXXXX";
