@@ -16,6 +16,7 @@
 #include "base/number_text.h"
 #include "cli/options.h"
 #include "io/config_lookup.h"
+#include "io/document_sink.h"
 #include "io/generations.h"
 #include "io/line_reader.h"
 #include "io/output.h"
@@ -40,13 +41,13 @@ constexpr const char* kConfigFile = "isdn.cfg";
 constexpr int kOldestGeneration = 9;
 
 std::unique_ptr<Renderer> MakeRenderer(const Options& options, Output& out, const DigitGrouping& grouping,
-                                       bool utf8Terminal) {
+                                       bool utf8Terminal, const TemporaryPlace& place) {
   if (options.Check) return std::make_unique<CheckRenderer>(out, options.OutputFormat == Format::Json);
   switch (options.OutputFormat) {
     case Format::Table: return std::make_unique<TableRenderer>(out, grouping, utf8Terminal);
-    case Format::Csv: return std::make_unique<CsvRenderer>(out);
-    case Format::Json: return std::make_unique<JsonRenderer>(out);
-    case Format::Svg: return std::make_unique<SvgRenderer>(out, grouping);
+    case Format::Csv: return std::make_unique<CsvRenderer>(out, place);
+    case Format::Json: return std::make_unique<JsonRenderer>(out, place);
+    case Format::Svg: return std::make_unique<SvgRenderer>(out, grouping, place);
   }
   return nullptr;
 }
@@ -54,6 +55,17 @@ std::unique_ptr<Renderer> MakeRenderer(const Options& options, Output& out, cons
 // The month --check looks at: the one asked for, or the clock's.
 MonthNumber CheckedMonth(const Options& options, const LocalTime& now) {
   return options.CheckedMonth ? *options.CheckedMonth : MonthOf(now);
+}
+
+// Where a machine format's document goes on beyond its bound in memory.
+TemporaryPlace PlaceForDocuments(const TerminalQuoter& quoter) {
+  TemporaryPlace place;
+  place.Directory = TemporaryDirectory();
+  place.QuotedName = quoter.Quoted(place.Directory);
+#ifdef ZEVRANTO_DOCUMENT_BOUND
+  place.Bound = ZEVRANTO_DOCUMENT_BOUND;  // a build of the tests' own, whose documents go into the file
+#endif
+  return place;
 }
 
 // The view, chosen here once: the pass and the renderers follow it.
@@ -73,7 +85,8 @@ struct Run {
         Out(STDOUT_FILENO, Terminal),
         Reader(&Out),
         Now(LocalNow()),
-        Report(MakeRenderer(options, Out, Grouping, quoter.Utf8())),
+        Documents(PlaceForDocuments(quoter)),
+        Report(MakeRenderer(options, Out, Grouping, quoter.Utf8(), Documents)),
         View(MakeView(options, tariff, Now)) {
     Shape.PerConnection = options.PerConnection;
     Shape.Daily = options.Daily;
@@ -107,6 +120,7 @@ struct Run {
   Output Out;
   LineReader Reader;
   LocalTime Now;  // for --check
+  TemporaryPlace Documents;
   std::unique_ptr<Renderer> Report;
   std::unique_ptr<Summary> View;
   ReportShape Shape;

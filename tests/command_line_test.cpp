@@ -40,11 +40,12 @@ void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
 
 class CommandLine : public ::testing::TestWithParam<Case> {};
 
-TEST_P(CommandLine, PrintsExactlyTheExpectedBytes) {
-  const Case& c = GetParam();
+// The case's run, from the build that cuts a log into pieces of 64 bytes where smallPieces,
+// with the options first before the case's own.
+void ExpectTheCase(const Case& c, bool smallPieces, const std::vector<std::string>& first = {}) {
   testing::TempDir dir;
   testing::WriteFiles(dir, c.files);
-  std::vector<std::string> args;
+  std::vector<std::string> args = first;
   for (const std::string& arg : c.args) args.push_back(arg == "@dir" ? dir.Path : arg);
   bool elsewhere = !c.args.empty() && c.args[0] == "-C";
   std::map<std::string, std::string> env = c.env;
@@ -54,7 +55,7 @@ TEST_P(CommandLine, PrintsExactlyTheExpectedBytes) {
     ASSERT_FALSE(value.empty()) << "localedef is missing (tests/setup installs the locales package)";
   }
   testing::SpawnOptions options;
-  if (c.smallPieces) options.Executable = ZEVRANTO_SMALL_PIECES_EXE;
+  if (smallPieces) options.Executable = ZEVRANTO_SMALL_PIECES_EXE;
   testing::ProgramResult result = testing::RunZevranto(elsewhere ? "/" : dir.Path, args, env, options);
   if (c.output == "@help") {
     EXPECT_EQ(result.Output.rfind("Usage: zevranto [OPTION]... [CONNECTION-NAME]\n", 0), 0u) << result.Output;
@@ -63,6 +64,27 @@ TEST_P(CommandLine, PrintsExactlyTheExpectedBytes) {
   }
   EXPECT_EQ(result.Errors, c.errors);
   EXPECT_EQ(result.ExitStatus, c.exitStatus);
+}
+
+TEST_P(CommandLine, PrintsExactlyTheExpectedBytes) { ExpectTheCase(GetParam(), GetParam().smallPieces); }
+
+// A machine format's case at four jobs from the build of pieces of 64 bytes, whose documents
+// go on into their temporary file past 64 bytes in memory: the same bytes.
+class MachineDocument : public ::testing::TestWithParam<Case> {};
+
+TEST_P(MachineDocument, IsTheSameThroughTheTemporaryFile) { ExpectTheCase(GetParam(), true, {"--jobs=4"}); }
+
+// The cases of a machine format among cases.
+std::vector<Case> MachineFormatCases(const std::vector<Case>& cases) {
+  std::vector<Case> machine;
+  for (const Case& c : cases) {
+    bool any = false;
+    for (const std::string& arg : c.args)
+      for (std::string_view format : {"=csv", "=json", "=svg"})
+        any |= arg.size() > format.size() && arg.compare(arg.size() - format.size(), format.size(), format) == 0;
+    if (any) machine.push_back(c);
+  }
+  return machine;
 }
 
 std::string CaseName(const ::testing::TestParamInfo<Case>& info) { return testing::TestName(info.param.name); }
@@ -470,6 +492,7 @@ std::vector<Case> Options() {
   };
 }
 INSTANTIATE_TEST_SUITE_P(Options, CommandLine, ::testing::ValuesIn(Options()), CaseName);
+INSTANTIATE_TEST_SUITE_P(Options, MachineDocument, ::testing::ValuesIn(MachineFormatCases(Options())), CaseName);
 
 const std::string kEmptyRows =
     kHead + testing::CrLf({"                0              0               0       0    0:00      0", kSingle,
@@ -537,6 +560,7 @@ std::vector<Case> MissingLog() {
   };
 }
 INSTANTIATE_TEST_SUITE_P(MissingLog, CommandLine, ::testing::ValuesIn(MissingLog()), CaseName);
+INSTANTIATE_TEST_SUITE_P(MissingLog, MachineDocument, ::testing::ValuesIn(MachineFormatCases(MissingLog())), CaseName);
 
 // A name typed in a UTF-8 locale matches the log's Latin-1 bytes as well as its own UTF-8;
 // a name that no counted record had gets a line on standard error, the report unchanged.
@@ -642,6 +666,8 @@ std::vector<Case> ConnectionNames() {
   };
 }
 INSTANTIATE_TEST_SUITE_P(ConnectionNames, CommandLine, ::testing::ValuesIn(ConnectionNames()), CaseName);
+INSTANTIATE_TEST_SUITE_P(ConnectionNames, MachineDocument, ::testing::ValuesIn(MachineFormatCases(ConnectionNames())),
+                         CaseName);
 
 // Per connection: the label column takes the longest name up to 40 columns; a longer name
 // shifts only its own row. In a UTF-8 locale a Latin-1 byte is written as its character.
@@ -856,6 +882,7 @@ std::vector<Case> Failures() {
   };
 }
 INSTANTIATE_TEST_SUITE_P(Failures, CommandLine, ::testing::ValuesIn(Failures()), CaseName);
+INSTANTIATE_TEST_SUITE_P(Failures, MachineDocument, ::testing::ValuesIn(MachineFormatCases(Failures())), CaseName);
 
 TEST(CommandLine, HelpAndVersionPrintNoBanner) {
   testing::TempDir dir;

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <random>
 #include <thread>
 #include <vector>
@@ -568,8 +570,8 @@ std::string MonthPerRecordLog(std::size_t size) {
 
 // The same with many threads, many of which run out at once: the new-handler's reserve was
 // freed twice, and now and then a run died by SIGSEGV, SIGABRT or "Access violation". The
-// table needs little, so that the threads' own memory runs out; JSON beneath the least limit
-// of one job, so that the report comes after the threads.
+// limits run from where the program can hardly start to where it has enough, so that some
+// run out in the threads and some after them (a large JSON document goes into a file).
 TEST(Faults, RunningOutOfMemoryOnManyThreadsEndsInTheReport) {
 #ifdef ZEVRANTO_SANITIZED
   GTEST_SKIP() << "the sanitizers reserve address space of their own";
@@ -583,7 +585,7 @@ TEST(Faults, RunningOutOfMemoryOnManyThreadsEndsInTheReport) {
     int from, to, step;  // limits, KiB
   };
   int reports = 0;
-  for (const Row& row : {Row{"--format=table", 40000, 160000, 2000}, Row{"--format=json", 20000, 40000, 1000}}) {
+  for (const Row& row : {Row{"--format=table", 5000, 12000, 250}, Row{"--format=json", 5000, 14000, 250}}) {
     for (int limit = row.from; limit <= row.to; limit += row.step) {
       SCOPED_TRACE(std::string(row.format) + " under ulimit -v " + std::to_string(limit));
       ProgramResult result =
@@ -753,6 +755,199 @@ TEST(Faults, DegenerateFilesGiveTrueCountsInBoundedMemory) {
     }
     // The line buffer grows by doubling, so a line may take up to twice its length.
     EXPECT_LT(peak, static_cast<long>(size / 1024) * 3 / 2 + 8 * 1024) << c.name << ": memory beyond the longest line";
+  }
+}
+
+// A log whose every record ends a row, January and February by turns: with 70000 records,
+// some MiB of document in every machine format (of bars, in the SVG), past the bound that
+// a document keeps in memory.
+std::string RowPerRecord(std::size_t records) {
+  std::string log;
+  for (std::size_t i = 0; i < records; ++i) log += RecordOf(i % 2 ? "Feb" : "Jan", 2003);
+  return log;
+}
+constexpr std::size_t kRecordsPastTheBound = 70000;
+const char* const kMachineFormats[] = {"--format=csv", "--format=json", "--format=svg"};
+
+// A run whose standard output is the file "out" in dir.
+ProgramResult RunIntoFile(const TempDir& dir, const std::vector<std::string>& args,
+                          const std::map<std::string, std::string>& env) {
+  int out = ::open(dir.File("out").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  int errors[2];
+  if (out < 0 || ::pipe2(errors, O_CLOEXEC) != 0) throw std::runtime_error("no file or pipe");
+  testing::SpawnOptions options;
+  options.StderrFd = errors[1];
+  int pid = testing::SpawnZevranto(dir.Path, args, env, out, options);
+  ::close(out);
+  ::close(errors[1]);
+  ProgramResult result;
+  result.Errors = testing::ReadAll(errors[0]);
+  ::close(errors[0]);
+  testing::WaitForExit(pid, result);
+  int in = ::open(dir.File("out").c_str(), O_RDONLY | O_CLOEXEC);
+  result.Output = testing::ReadAll(in);
+  ::close(in);
+  return result;
+}
+
+// A document that has gone on into its temporary file is still all or nothing: a failure
+// at the log's end leaves standard output empty, a file as well as a pipe.
+TEST(Faults, AMachineDocumentPastTheBoundWritesNothingWhenTheRunFails) {
+  TempDir dir, temporary;
+  WriteFile(dir.File("isdn.cfg"), kCfg);
+  WriteFile(dir.File("isdn.log"),
+            RowPerRecord(kRecordsPastTheBound) + testing::Disc("Sun, Mar 02 10:00:00 2003", "net", "RX=12a"));
+  const std::string line = "zevranto: isdn.log:" + std::to_string(kRecordsPastTheBound + 1) +
+                           ": '12a' is not a valid floating point value\n";
+  const std::map<std::string, std::string> env = {{"TMPDIR", temporary.Path}};
+  for (const char* format : kMachineFormats) {
+    for (bool toFile : {true, false}) {
+      SCOPED_TRACE(std::string(format) + (toFile ? " into a file" : " into a pipe"));
+      ProgramResult result = toFile ? RunIntoFile(dir, {format}, env) : testing::RunZevranto(dir.Path, {format}, env);
+      EXPECT_EQ(result.Output.size(), 0u);
+      EXPECT_EQ(result.Errors, line);
+      EXPECT_EQ(result.ExitStatus, 1);
+    }
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(temporary.Path)) << "a temporary file left a name";
+}
+
+// A tmpfs of 64 KiB on path while it lives; Mounted is false where this process may not
+// mount one (not root, or no CAP_SYS_ADMIN).
+struct SmallFileSystem {
+  std::string Path;
+  bool Mounted = false;
+  explicit SmallFileSystem(std::string path) : Path(std::move(path)) {
+    Mounted = ::mkdir(Path.c_str(), 0700) == 0 && ::mount("tmpfs", Path.c_str(), "tmpfs", 0, "size=64k") == 0;
+  }
+  ~SmallFileSystem() {
+    if (Mounted) ::umount2(Path.c_str(), MNT_DETACH);
+  }
+};
+
+// The temporary file's directory: $TMPDIR when it is set and not empty, else /tmp. A file
+// that takes no more ends the run with a line that names the directory, quoted; where no
+// file can be made, the document stays in memory (standard output is a pipe here, which a
+// file-size limit does not hold).
+TEST(Faults, ATemporaryFileThatTakesNoMoreEndsTheRun) {
+  TempDir dir, temporary;
+  SmallFileSystem full(temporary.File("full"));
+  WriteFile(dir.File("isdn.cfg"), kCfg);
+  WriteFile(dir.File("isdn.log"), RowPerRecord(kRecordsPastTheBound));
+  const std::string escaped = temporary.File("tmp\x1b[2J");
+  ASSERT_EQ(::mkdir(escaped.c_str(), 0700), 0);
+  auto line = [](std::string_view quoted, std::string_view message) {
+    return "zevranto: cannot keep the report in '" + std::string(quoted) + "': " + std::string(message) + "\n";
+  };
+  struct Row {
+    const char* name;
+    std::map<std::string, std::string> env;
+    std::string ulimit;
+    std::string errors;  // empty: the whole document, status 0
+  };
+  const Row rows[] = {
+      {"a file-size limit", {{"TMPDIR", temporary.Path}}, "-f 100", line(temporary.Path, "I/O error 27")},
+      {"an escape in the directory's name",
+       {{"TMPDIR", escaped}},
+       "-f 100",
+       line(temporary.Path + "/tmp\\e[2J", "I/O error 27")},
+      {"no TMPDIR: /tmp", {}, "-f 100", line("/tmp", "I/O error 27")},
+      {"an empty TMPDIR: /tmp", {{"TMPDIR", ""}}, "-f 100", line("/tmp", "I/O error 27")},
+      {"a full file system", {{"TMPDIR", full.Path}}, "", line(full.Path, "Disk full")},
+      {"a directory that is not there: the document stays in memory",
+       {{"TMPDIR", temporary.File("not there")}},
+       "-f 100",
+       ""},
+  };
+  for (const char* format : kMachineFormats) {
+    ProgramResult whole = testing::RunZevranto(dir.Path, {format}, {{"TMPDIR", temporary.Path}});
+    ASSERT_EQ(whole.ExitStatus, 0) << whole.Errors;
+    ASSERT_GT(whole.Output.size(), std::size_t{2} << 20) << format;
+    for (const Row& row : rows) {
+      SCOPED_TRACE(std::string(format) + ", " + row.name);
+      // A limit would hold a wrapper such as valgrind, which writes files of its own.
+      if (!row.ulimit.empty() && std::getenv("ZEVRANTO_WRAPPER")) continue;
+      if (row.env.count("TMPDIR") && row.env.at("TMPDIR") == full.Path && !full.Mounted) {
+        std::printf("no tmpfs could be mounted here: '%s' is not tried\n", row.name);
+        continue;
+      }
+      ProgramResult result = testing::RunZevranto(dir.Path, {format}, row.env, {.Ulimit = row.ulimit});
+      EXPECT_EQ(result.Errors, row.errors);
+      EXPECT_EQ(result.ExitStatus, row.errors.empty() ? 0 : 1);
+      if (row.errors.empty()) EXPECT_TRUE(result.Output == whole.Output) << "not the same document";
+      else EXPECT_EQ(result.Output.size(), 0u);
+    }
+  }
+}
+
+// The copy of a document to a pipe that nobody reads waits for room as every write does:
+// an interrupt ends the run within the second, a document in its temporary file and one in
+// memory alike, and what the pipe took is the document's start.
+TEST(Faults, ASignalWhileADocumentWaitsForRoomEndsTheRun) {
+  TempDir dir, temporary;
+  WriteFile(dir.File("isdn.cfg"), kCfg);
+  WriteFile(dir.File("isdn.log"), RowPerRecord(kRecordsPastTheBound));
+  const ProgramResult whole = testing::RunZevranto(dir.Path, {"--format=csv"});
+  ASSERT_EQ(whole.ExitStatus, 0);
+  struct Row {
+    int signal;
+    std::string errors;
+    int exitStatus;
+  };
+  const Row rows[] = {{SIGINT, "zevranto: Control-C hit\n", 1}, {SIGTERM, "", 128 + SIGTERM}};
+  for (const char* kept : {"in the file", "in memory"}) {
+    // A wrapper such as valgrind keeps files of its own in $TMPDIR, and cannot start without it.
+    if (std::string(kept) == "in memory" && std::getenv("ZEVRANTO_WRAPPER")) continue;
+    std::map<std::string, std::string> env = {
+        {"TMPDIR", std::string(kept) == "in memory" ? temporary.File("not there") : temporary.Path}};
+    for (const Row& row : rows) {
+      SCOPED_TRACE(std::string(kept) + ", " + strsignal(row.signal));
+      int out[2], errors[2];
+      ASSERT_EQ(::pipe2(out, O_CLOEXEC), 0);
+      ASSERT_EQ(::pipe2(errors, O_CLOEXEC), 0);
+      testing::SpawnOptions options;
+      options.StderrFd = errors[1];
+      int pid = testing::SpawnZevranto(dir.Path, {"--format=csv"}, env, out[1], options);
+      ::close(out[1]);
+      ::close(errors[1]);
+      ASSERT_TRUE(PipeHolds(out[0], 60000)) << "the document never filled the pipe";
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));  // on into the wait for room
+      auto start = std::chrono::steady_clock::now();
+      ::kill(pid, row.signal);
+      ProgramResult result;
+      result.Errors = testing::ReadAll(errors[0]);
+      testing::WaitForExit(pid, result);
+      auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      result.Output = testing::ReadAll(out[0]);
+      ::close(out[0]);
+      ::close(errors[0]);
+      EXPECT_LT(seconds, testing::UnderEmulation() ? 10.0 : 3.0) << "the run did not end in bounded time";
+      EXPECT_EQ(result.Errors, row.errors);
+      EXPECT_EQ(result.ExitStatus, row.exitStatus);
+      EXPECT_LT(result.Output.size(), whole.Output.size());
+      EXPECT_TRUE(result.Output == whole.Output.substr(0, result.Output.size())) << "not the document's start";
+    }
+  }
+}
+
+// However long the document, a machine format takes the memory of the table and the bound
+// on a document in memory, not the document's (at one job: the pieces' memory is another
+// matter).
+TEST(Faults, AMachineFormatTakesFlatMemory) {
+#if defined(ZEVRANTO_SANITIZED)
+  GTEST_SKIP() << "the sanitizers' shadow memory says nothing about the program's own";
+#endif
+  if (testing::UnderEmulation() || std::getenv("ZEVRANTO_WRAPPER"))
+    GTEST_SKIP() << "the emulator's or the wrapper's own memory counts here";
+  TempDir dir, temporary;
+  WriteFile(dir.File("isdn.cfg"), kCfg);
+  WriteFile(dir.File("isdn.log"), RowPerRecord(250000));
+  const std::map<std::string, std::string> env = {{"TMPDIR", temporary.Path}};
+  long table = testing::PeakResidentKiB(dir.Path, {"--jobs=1"}, env);
+  if (table < 0) GTEST_SKIP() << "/usr/bin/time is missing: the memory is not measured";
+  for (const char* format : kMachineFormats) {
+    long peak = testing::PeakResidentKiB(dir.Path, {"--jobs=1", format}, env);
+    EXPECT_LT(peak, table + 4 * 1024) << format << ": memory that grows with the document";
   }
 }
 

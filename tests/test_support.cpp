@@ -140,13 +140,16 @@ int SpawnZevranto(const std::string& dir, const std::vector<std::string>& args,
   return Spawn(dir, argv, env, stdoutFd, options.StderrFd);
 }
 
-long PeakResidentKiB(const std::string& dir) {
+long PeakResidentKiB(const std::string& dir, const std::vector<std::string>& args,
+                     const std::map<std::string, std::string>& env) {
   constexpr const char* kTime = "/usr/bin/time";
   if (::access(kTime, X_OK) != 0) return -1;
   std::string report = dir + "/.peak";
   int devNull = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
   ProgramResult result;
-  WaitForExit(Spawn(dir, {kTime, "-f", "%M", "-o", report, ZEVRANTO_EXE}, {}, devNull), result);
+  std::vector<std::string> argv = {kTime, "-f", "%M", "-o", report, ZEVRANTO_EXE};
+  argv.insert(argv.end(), args.begin(), args.end());
+  WaitForExit(Spawn(dir, argv, env, devNull), result);
   ::close(devNull);
   std::ifstream file(report);
   long peak = -1;

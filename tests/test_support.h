@@ -70,7 +70,8 @@ void WaitForExit(int pid, ProgramResult& result);
 
 // The peak resident memory of a run in dir, as GNU time measures it (it starts the
 // program from a small process of its own); -1 where /usr/bin/time is missing.
-long PeakResidentKiB(const std::string& dir);
+long PeakResidentKiB(const std::string& dir, const std::vector<std::string>& args = {},
+                     const std::map<std::string, std::string>& env = {});
 
 // Everything the descriptor yields until its end.
 std::string ReadAll(int fd);

@@ -2,9 +2,11 @@
 
 #include <limits.h>
 #include <poll.h>
+#include <sys/sendfile.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -140,6 +142,78 @@ void Output::WriteLine(std::string_view text) {
   std::atomic_signal_fence(std::memory_order_release);
   used_.store(used + text.size() + 2, std::memory_order_relaxed);
   if (lineBuffered_) Flush();
+}
+
+void Output::WriteInPlace(std::string_view text) {
+  if (status_ != 0) return;
+  if (text.size() <= kCapacity) return Write(text);
+  Flush();
+  if (status_ != 0) return;
+  std::size_t done = 0;
+  int error = WriteOut(text, done, kNoDeadline, text_ == nullptr);
+  if (error == EINTR) RaiseIfInterrupted();
+  status_ = error;
+}
+
+// The errors by which a way of copying says that it has no way between these two files.
+static bool NoWayHere(int error) {
+  return error == EINVAL || error == EXDEV || error == EBADF || error == ENOSYS || error == EOPNOTSUPP;
+}
+
+int Output::CopyFrom(int fd, std::uint64_t offset, std::uint64_t size) {
+  static_assert(sizeof(off_t) == 8, "offsets beyond 2 GiB");
+  // A regular file or a device takes large pieces, between which a noted interrupt is seen.
+  constexpr std::uint64_t kLargePiece = std::uint64_t{16} << 20;
+  Flush();
+  if (status_ != 0) return 0;
+  enum class Way { CopyRange, Sendfile, ReadWrite } way = text_ ? Way::ReadWrite : Way::CopyRange;
+  off_t at = static_cast<off_t>(offset);
+  const off_t end = static_cast<off_t>(offset + size);
+  int error = 0, readError = 0;
+  while (at < end && error == 0) {
+    if (text_ == nullptr && NotedSignal() != 0) {
+      error = EINTR;
+      break;
+    }
+    auto left = static_cast<std::uint64_t>(end - at);
+    if (way == Way::ReadWrite) {
+      // The buffer is empty after the flush: it takes each piece on its way.
+      ssize_t n = ::pread(fd, buffer_.get(), static_cast<std::size_t>(std::min<std::uint64_t>(left, kCapacity)), at);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        readError = n < 0 ? errno : EIO;
+        break;
+      }
+      std::size_t done = 0;
+      error = WriteOut({buffer_.get(), static_cast<std::size_t>(n)}, done, kNoDeadline, text_ == nullptr);
+      at += static_cast<off_t>(done);
+      continue;
+    }
+    if (chunked_) {
+      if (int waited = WaitForDescriptor(fd_, POLLOUT, kNoDeadline, true); waited != 0) {
+        error = waited;
+        break;
+      }
+    }
+    auto piece = static_cast<std::size_t>(std::min<std::uint64_t>(left, chunked_ ? PIPE_BUF : kLargePiece));
+    ssize_t n =
+        way == Way::CopyRange ? ::copy_file_range(fd, &at, fd_, nullptr, piece, 0) : ::sendfile(fd_, fd, &at, piece);
+    if (n > 0) continue;  // at has moved on
+    if (n == 0 || NoWayHere(errno)) {
+      way = way == Way::CopyRange ? Way::Sendfile : Way::ReadWrite;
+      continue;
+    }
+    if (errno == EINTR) continue;
+    if (errno != EAGAIN && errno != EWOULDBLOCK) {
+      error = errno;
+      break;
+    }
+    // A non-blocking descriptor: wait until the reader makes room.
+    error = WaitForDescriptor(fd_, POLLOUT, kNoDeadline, true);
+  }
+  if (error == EINTR) RaiseIfInterrupted();  // a partial document, as after any interrupted write
+  status_ = error;
+  return readError;
 }
 
 void Output::FlushFromSignalHandler() {

@@ -41,6 +41,15 @@ class Output {
   // Puts text after everything else, for Drain to write; no write is made.
   void Append(std::string_view text) { large_ += text; }
 
+  // A machine format's document, or a part of it, written as a statement is; what does not
+  // fit the buffer goes to the system from where it stands, and what an interrupt leaves
+  // unwritten of it is not kept (a machine format drains nothing after one).
+  void WriteInPlace(std::string_view text);
+  // The same for the bytes [offset, offset + size) of the file fd, in the system's own
+  // copy (copy_file_range, else sendfile) where it can make one, else read and written.
+  // Returns 0, or the errno of a failed read of fd; a failed write is kept as Status.
+  int CopyFrom(int fd, std::uint64_t offset, std::uint64_t size);
+
   // Writes what is left from the byte reached, waiting for room until the
   // deadline (kNoDeadline: as long as it takes); with stopOnNote a noted interrupt ends
   // the wait. Returns 0, ETIMEDOUT, EINTR or the errno of a failed write (kept as Status).

@@ -61,16 +61,17 @@ void CsvRenderer::Begin(const ReportShape& shape) {
 }
 
 void CsvRenderer::AppendRow(std::string_view kind, const PeriodRow& row, const std::string& period) {
-  rows_ += kind;
-  rows_ += ',';
-  AppendCsvField(rows_, row.Year);
-  rows_ += ',';
-  AppendCsvField(rows_, row.Month);
-  if (daily_) AppendCsvField(rows_ += ',', row.Day);
-  AppendCsvNumbers(rows_, row, costs_);
-  rows_ += ',';
-  rows_ += period;
-  rows_ += '\n';
+  row_ = kind;
+  row_ += ',';
+  AppendCsvField(row_, row.Year);
+  row_ += ',';
+  AppendCsvField(row_, row.Month);
+  if (daily_) AppendCsvField(row_ += ',', row.Day);
+  AppendCsvNumbers(row_, row, costs_);
+  row_ += ',';
+  row_ += period;
+  row_ += '\n';
+  rows_.Append(row_);
 }
 
 void CsvRenderer::MonthEnded(const PeriodRow& month) { AppendRow("month", month, PeriodOf(month.Month, month.Year)); }
@@ -79,21 +80,24 @@ void CsvRenderer::DayEnded(const PeriodRow& day) { AppendRow("day", day, DayPeri
 void CsvRenderer::MonthSummed(const PeriodRow& month) { MonthEnded(month); }
 
 void CsvRenderer::ConnectionEnded(const ConnectionRow& row) {
-  rows_ += "connection,";
-  AppendCsvField(rows_, ShownName(row.Name));
-  AppendCsvNumbers(rows_, row, costs_);
-  rows_ += '\n';
+  row_ = "connection,";
+  AppendCsvField(row_, ShownName(row.Name));
+  AppendCsvNumbers(row_, row, costs_);
+  row_ += '\n';
+  rows_.Append(row_);
 }
 
 void CsvRenderer::ConnectionsTotal(const ConnectionRow& total) {
-  rows_ += "total,";
-  AppendCsvNumbers(rows_, total, costs_);
-  rows_ += '\n';
+  row_ = "total,";
+  AppendCsvNumbers(row_, total, costs_);
+  row_ += '\n';
+  rows_.Append(row_);
 }
 
 // With no record counted there is only the header.
 void CsvRenderer::End(const RunStatistics& statistics) {
-  out_.Write(header_ + (statistics.LinesProcessed > 0 ? rows_ : std::string()));
+  out_.Write(header_);
+  if (statistics.LinesProcessed > 0) rows_.WriteTo(out_);
 }
 
 // "rx":...,"errors":... and, with costs, ,"cost":...
@@ -117,47 +121,47 @@ static void AppendJsonPeriod(std::string& out, const std::string& period) {
   else AppendJsonString(out, period);
 }
 
-static void StartElement(std::string& array) {
-  if (!array.empty()) array += ',';
-  array += '{';
+// The element's text begins: a comma after the array's elements before it, and its brace.
+static std::string& StartElement(std::string& element, const DocumentSink& array) {
+  element = array.Empty() ? "{" : ",{";
+  return element;
 }
 
 // {"year":...,"month":... (but for a year),"day":... (for a day), the numbers, "period":...}
-static void AppendJsonPeriodRow(std::string& array, const PeriodRow& row, bool month, bool day,
-                                const std::string& period, bool costs) {
-  StartElement(array);
-  array += "\"year\":";
-  AppendJsonString(array, row.Year);
-  if (month) AppendJsonString(array += ",\"month\":", row.Month);
-  if (day) AppendJsonString(array += ",\"day\":", row.Day);
-  array += ',';
-  AppendJsonNumbers(array, row, costs);
-  AppendJsonPeriod(array, period);
-  array += '}';
+void JsonRenderer::AppendPeriodRow(DocumentSink& array, const PeriodRow& row, bool month, bool day,
+                                   const std::string& period) {
+  std::string& element = StartElement(element_, array);
+  element += "\"year\":";
+  AppendJsonString(element, row.Year);
+  if (month) AppendJsonString(element += ",\"month\":", row.Month);
+  if (day) AppendJsonString(element += ",\"day\":", row.Day);
+  element += ',';
+  AppendJsonNumbers(element, row, costs_);
+  AppendJsonPeriod(element, period);
+  element += '}';
+  array.Append(element);
 }
 
 void JsonRenderer::MonthEnded(const PeriodRow& month) {
-  AppendJsonPeriodRow(months_, month, true, false, PeriodOf(month.Month, month.Year), costs_);
+  AppendPeriodRow(months_, month, true, false, PeriodOf(month.Month, month.Year));
 }
-
 void JsonRenderer::YearEnded(const PeriodRow& year) {
-  AppendJsonPeriodRow(years_, year, false, false, PeriodOf({}, year.Year), costs_);
+  AppendPeriodRow(years_, year, false, false, PeriodOf({}, year.Year));
 }
-
 void JsonRenderer::DayEnded(const PeriodRow& day) {
-  AppendJsonPeriodRow(days_, day, true, true, DayPeriodOf(day.Month, day.Day, day.Year), costs_);
+  AppendPeriodRow(days_, day, true, true, DayPeriodOf(day.Month, day.Day, day.Year));
 }
-
 void JsonRenderer::MonthSummed(const PeriodRow& month) { MonthEnded(month); }
 
 void JsonRenderer::ConnectionEnded(const ConnectionRow& row) {
-  StartElement(connections_);
-  connections_ += "\"name\":";
-  if (row.Name.empty()) connections_ += "null";
-  else AppendJsonString(connections_, ShownName(row.Name));
-  connections_ += ',';
-  AppendJsonNumbers(connections_, row, costs_);
-  connections_ += '}';
+  std::string& element = StartElement(element_, connections_);
+  element += "\"name\":";
+  if (row.Name.empty()) element += "null";
+  else AppendJsonString(element, ShownName(row.Name));
+  element += ',';
+  AppendJsonNumbers(element, row, costs_);
+  element += '}';
+  connections_.Append(element);
 }
 
 void JsonRenderer::ConnectionsTotal(const ConnectionRow& total) { AppendJsonNumbers(total_, total, costs_); }
@@ -169,23 +173,31 @@ void JsonRenderer::Begin(const ReportShape& shape) {
   if (!shape.Connection.Empty()) connection_ = shape.Connection.Typed();
 }
 
+// The document in its parts, the arrays from their sinks.
 void JsonRenderer::End(const RunStatistics& statistics) {
   bool counted = statistics.LinesProcessed > 0;
-  std::string document = "{\"connection\":";
-  if (connection_) AppendJsonString(document, *connection_);
-  else document += "null";
+  std::string head = "{\"connection\":";
+  if (connection_) AppendJsonString(head, *connection_);
+  else head += "null";
   if (perConnection_) {
-    document += ",\"connections\":[" + (counted ? connections_ : std::string()) + "],\"total\":{" + total_ + "}";
+    out_.Write(head + ",\"connections\":[");
+    if (counted) connections_.WriteTo(out_);
+    out_.Write("],\"total\":{" + total_ + "}");
   } else if (daily_) {
-    document += ",\"days\":[" + (counted ? days_ : std::string()) + "],\"months\":[" +
-                (counted ? months_ : std::string()) + "]";
+    out_.Write(head + ",\"days\":[");
+    if (counted) days_.WriteTo(out_);
+    out_.Write("],\"months\":[");
+    if (counted) months_.WriteTo(out_);
+    out_.Write("]");
   } else {
-    document += ",\"months\":[" + (counted ? months_ : std::string()) + "],\"years\":[" +
-                (counted ? years_ : std::string()) + "]";
+    out_.Write(head + ",\"months\":[");
+    if (counted) months_.WriteTo(out_);
+    out_.Write("],\"years\":[");
+    if (counted) years_.WriteTo(out_);
+    out_.Write("]");
   }
-  document += ",\"lines_read\":" + std::to_string(statistics.LinesRead) +
-              ",\"lines_processed\":" + std::to_string(statistics.LinesProcessed) + "}\n";
-  out_.Write(document);
+  out_.Write(",\"lines_read\":" + std::to_string(statistics.LinesRead) +
+             ",\"lines_processed\":" + std::to_string(statistics.LinesProcessed) + "}\n");
 }
 
 void SvgRenderer::Begin(const ReportShape& shape) {
@@ -196,16 +208,15 @@ void SvgRenderer::Begin(const ReportShape& shape) {
   to_ = shape.To;
 }
 
-void SvgRenderer::MonthEnded(const PeriodRow& month) {
-  bars_.push_back({std::string(month.Month), std::string(month.Year), month.Total, month.MByte});
-}
+void SvgRenderer::MonthEnded(const PeriodRow& month) { Keep(month.Month, month.Year, month.Total, month.MByte); }
 
 void SvgRenderer::DayEnded(const PeriodRow& day) {
-  bars_.push_back({std::string(day.Day), std::string(day.Month) + ' ' + std::string(day.Year), day.Total, day.MByte});
+  std::string group = std::string(day.Month) + ' ' + std::string(day.Year);
+  Keep(day.Day, group, day.Total, day.MByte);
 }
 
 void SvgRenderer::ConnectionEnded(const ConnectionRow& row) {
-  bars_.push_back({row.Name.empty() ? "(none)" : std::string(ShownName(row.Name)), {}, row.Total, row.MByte});
+  Keep(row.Name.empty() ? "(none)" : ShownName(row.Name), {}, row.Total, row.MByte);
 }
 
 namespace {
@@ -269,15 +280,33 @@ static std::string Coordinate(std::int64_t hundredths) {
   return text;
 }
 
-void SvgRenderer::End(const RunStatistics& statistics) {
-  constexpr std::int64_t kMiB = 1 << 20;
-  std::vector<Bar> bars = statistics.LinesProcessed > 0 ? bars_ : std::vector<Bar>();
+namespace {
+
+constexpr std::int64_t kMiB = 1 << 20;
+
+// A bar as it is kept: its figures and the sizes of the texts that follow it.
+struct BarHead {
+  std::int64_t Bytes, MByte;
+  std::uint64_t LabelSize, GroupSize;
+};
+
+}  // namespace
+
+void SvgRenderer::Keep(std::string_view label, std::string_view group, std::int64_t bytes, std::int64_t mbyte) {
+  BarHead head{bytes, mbyte, label.size(), group.size()};
+  record_.assign(reinterpret_cast<const char*>(&head), sizeof head);
+  record_ += label;
+  record_ += group;
+  bars_.Append(record_);
+  ++count_;
   // The axis in whole MByte around the exact bytes of every bar.
-  std::int64_t low = 0, high = 0;
-  for (const Bar& bar : bars) {
-    low = std::min(low, FloorDiv(bar.Bytes, kMiB));
-    if (bar.Bytes > 0) high = std::max(high, (bar.Bytes - 1) / kMiB + 1);  // rounded up
-  }
+  low_ = std::min(low_, FloorDiv(bytes, kMiB));
+  if (bytes > 0) high_ = std::max(high_, (bytes - 1) / kMiB + 1);  // rounded up
+}
+
+void SvgRenderer::End(const RunStatistics& statistics) {
+  bool counted = statistics.LinesProcessed > 0;
+  std::int64_t low = counted ? low_ : 0, high = counted ? high_ : 0;
   std::int64_t step = TickStep(std::max<std::int64_t>(high - low, 1));
   std::int64_t axisLow = FloorTo(low, step), axisHigh = std::max(CeilTo(high, step), axisLow + step);
   // Heights in hundredths of a pixel, in integer arithmetic: the same log gives the same bytes.
@@ -288,6 +317,10 @@ void SvgRenderer::End(const RunStatistics& statistics) {
   };
   auto y = [&](std::int64_t mbyte) { return kTop + (axisHigh - mbyte) * kPlotHeight / (axisHigh - axisLow); };
 
+  // The drawing goes into a sink of its own, a piece at a time, and out only when it is
+  // whole; the bars' memory is given back first.
+  bars_.Settle();
+  DocumentSink drawing(place_);
   std::string svg = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
   svg += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + Number(kWidth) + "\" height=\"" + Number(kHeight) +
          "\" viewBox=\"0 0 " + Number(kWidth) + " " + Number(kHeight) +
@@ -317,11 +350,44 @@ void SvgRenderer::End(const RunStatistics& statistics) {
   }
 
   // Every bar within the plot, however many: slot i runs from left(i) to left(i + 1).
-  std::int64_t count = static_cast<std::int64_t>(bars.size());
+  std::int64_t count = counted ? count_ : 0;
   auto left = [&](std::int64_t i) { return kLeft * 100 + i * kPlotWidth * 100 / std::max<std::int64_t>(count, 1); };
   std::int64_t zero = yOfBytes(0);
+  // Each year under its months (a month and year under its days), where it does not run into
+  // the one before: four digits or eight characters and a gap, in hundredths. They follow the
+  // bars, and at most a few dozen fit.
+  const std::int64_t groupLabelRoom = (daily_ ? 60 : 36) * 100;
+  std::int64_t freeFrom = 0;
+  std::string years;
+  std::int64_t groupFirst = 0;  // the first bar of the group of bars that share a year
+  std::string group;
+  auto groupEnds = [&](std::int64_t last) {
+    std::int64_t middle = (left(groupFirst) + left(last + 1)) / 2;
+    if (!group.empty() && middle - groupLabelRoom / 2 >= freeFrom) {
+      years += "<text x=\"" + Coordinate(middle) + "\" y=\"" + Number(kTop + kPlotHeight + 36) +
+               "\" text-anchor=\"middle\">";
+      AppendXmlText(years, group);
+      years += "</text>\n";
+      freeFrom = middle + groupLabelRoom / 2;
+    }
+  };
+  DocumentReader kept(bars_);
+  Bar bar;
+  constexpr std::size_t kPiece = 64 * 1024;
   for (std::int64_t i = 0; i < count; ++i) {
-    const Bar& bar = bars[static_cast<std::size_t>(i)];
+    BarHead head;
+    kept.Take(reinterpret_cast<char*>(&head), sizeof head);
+    bar.Bytes = head.Bytes;
+    bar.MByte = head.MByte;
+    bar.Label.resize(head.LabelSize);
+    kept.Take(bar.Label.data(), bar.Label.size());
+    bar.Group.resize(head.GroupSize);
+    kept.Take(bar.Group.data(), bar.Group.size());
+    if (i == 0 || bar.Group != group) {
+      if (i > 0) groupEnds(i - 1);
+      groupFirst = i;
+      group = bar.Group;
+    }
     std::int64_t slot = left(i + 1) - left(i), width = std::max<std::int64_t>(slot * 4 / 5, 1);
     std::int64_t at = yOfBytes(bar.Bytes);
     std::int64_t top = std::min(at, zero), height = at > zero ? at - zero : zero - at;
@@ -340,27 +406,13 @@ void SvgRenderer::End(const RunStatistics& statistics) {
       AppendXmlText(svg, bar.Label);
       svg += "</text>\n";
     }
-  }
-  // Each year under its months (a month and year under its days), where it does not run into
-  // the one before: four digits or eight characters and a gap, in hundredths.
-  const std::int64_t groupLabelRoom = (daily_ ? 60 : 36) * 100;
-  std::int64_t freeFrom = 0;
-  for (std::int64_t first = 0; first < count;) {
-    std::int64_t last = first;
-    while (last + 1 < count &&
-           bars[static_cast<std::size_t>(last + 1)].Group == bars[static_cast<std::size_t>(first)].Group)
-      ++last;
-    const std::string& group = bars[static_cast<std::size_t>(first)].Group;
-    std::int64_t middle = (left(first) + left(last + 1)) / 2;
-    if (!group.empty() && middle - groupLabelRoom / 2 >= freeFrom) {
-      svg += "<text x=\"" + Coordinate(middle) + "\" y=\"" + Number(kTop + kPlotHeight + 36) +
-             "\" text-anchor=\"middle\">";
-      AppendXmlText(svg, group);
-      svg += "</text>\n";
-      freeFrom = middle + groupLabelRoom / 2;
+    if (svg.size() >= kPiece) {
+      drawing.Append(svg);
+      svg.clear();
     }
-    first = last + 1;
   }
+  if (count > 0) groupEnds(count - 1);
+  svg += years;
   if (count == 0) {
     svg += "<text x=\"" + Number(kLeft + kPlotWidth / 2) + "\" y=\"" + Number(kTop + kPlotHeight / 2) +
            "\" text-anchor=\"middle\" fill=\"#666666\">No record counted: nothing to draw</text>\n";
@@ -370,7 +422,8 @@ void SvgRenderer::End(const RunStatistics& statistics) {
   svg += "<line x1=\"" + Number(kLeft) + "\" y1=\"" + Number(kTop) + "\" x2=\"" + Number(kLeft) + "\" y2=\"" +
          Number(kTop + kPlotHeight) + "\" stroke=\"#000000\"/>\n";
   svg += "</svg>\n";
-  out_.Write(svg);
+  drawing.Append(svg);
+  drawing.WriteTo(out_);
 }
 
 }  // namespace zevranto

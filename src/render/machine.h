@@ -1,16 +1,17 @@
 // The machine-readable forms: CSV, JSON and an SVG bar chart. Each keeps its whole document
-// in memory and writes it at the end, so that a run that fails writes nothing; numbers are
-// raw integers, whatever the locale.
+// (the SVG its bars) in document sinks, in memory or beyond their bound in a temporary file,
+// and writes it at the end, so that a run that fails writes nothing; numbers are raw
+// integers, whatever the locale.
 #pragma once
 
 #include <array>
-#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "base/number_text.h"
+#include "io/document_sink.h"
 #include "io/output.h"
 #include "months/renderer.h"
 
@@ -18,7 +19,7 @@ namespace zevranto {
 
 class CsvRenderer final : public Renderer {
  public:
-  explicit CsvRenderer(Output& out) : out_(out) {}
+  CsvRenderer(Output& out, const TemporaryPlace& place) : out_(out), rows_(place) {}
   void Begin(const ReportShape& shape) override;
   void MonthEnded(const PeriodRow& month) override;
   void YearEnded(const PeriodRow& year) override;
@@ -27,23 +28,25 @@ class CsvRenderer final : public Renderer {
   void ConnectionEnded(const ConnectionRow& row) override;
   void ConnectionsTotal(const ConnectionRow& total) override;
   void End(const RunStatistics& statistics) override;
-  void StretchBegins() override { stretch_ = rows_.size(); }
-  void DropStretch() override { rows_.resize(stretch_); }
+  void StretchBegins() override { stretch_ = rows_.Size(); }
+  void DropStretch() override { rows_.Truncate(stretch_); }
 
  private:
   // kind,year,month, with days ,day, then the numbers and the period.
   void AppendRow(std::string_view kind, const PeriodRow& row, const std::string& period);
   Output& out_;
   std::string header_;
-  std::string rows_;
-  std::size_t stretch_ = 0;
+  std::string row_;  // the row being put together
+  DocumentSink rows_;
+  std::uint64_t stretch_ = 0;
   bool costs_ = false;
   bool daily_ = false;
 };
 
 class JsonRenderer final : public Renderer {
  public:
-  explicit JsonRenderer(Output& out) : out_(out) {}
+  JsonRenderer(Output& out, const TemporaryPlace& place)
+      : out_(out), months_(place), years_(place), days_(place), connections_(place) {}
   void Begin(const ReportShape& shape) override;
   void MonthEnded(const PeriodRow& month) override;
   void YearEnded(const PeriodRow& year) override;
@@ -52,36 +55,47 @@ class JsonRenderer final : public Renderer {
   void ConnectionEnded(const ConnectionRow& row) override;
   void ConnectionsTotal(const ConnectionRow& total) override;
   void End(const RunStatistics& statistics) override;
-  void StretchBegins() override { stretch_ = {months_.size(), years_.size(), days_.size()}; }
+  void StretchBegins() override { stretch_ = {months_.Size(), years_.Size(), days_.Size()}; }
   void DropStretch() override {
-    months_.resize(stretch_[0]);
-    years_.resize(stretch_[1]);
-    days_.resize(stretch_[2]);
+    months_.Truncate(stretch_[0]);
+    years_.Truncate(stretch_[1]);
+    days_.Truncate(stretch_[2]);
   }
 
  private:
+  void AppendPeriodRow(DocumentSink& array, const PeriodRow& row, bool month, bool day, const std::string& period);
   Output& out_;
   std::optional<std::string> connection_;  // the name as typed on the command line, or none
-  std::string months_, years_, days_, connections_, total_;
-  std::array<std::size_t, 3> stretch_{};  // of months_, years_ and days_
+  std::string element_;  // the element being put together
+  // The arrays' elements, each after a comma but the first.
+  DocumentSink months_, years_, days_, connections_;
+  std::array<std::uint64_t, 3> stretch_{};  // of months_, years_ and days_
+  std::string total_;
   bool perConnection_ = false;
   bool daily_ = false;
   bool costs_ = false;
 };
 
 // A bar of MByte per month row (or per day, or per connection), its height from the exact
-// bytes, the year under its months (the month and year under its days), an axis with grouped ticks, the connection and
-// the range of months in the title; fixed size whatever the number of bars, no script, no external font.
+// bytes, the year under its months (the month and year under its days), an axis with
+// grouped ticks, the connection and the range of months in the title; fixed size whatever
+// the number of bars, no script, no external font.
 class SvgRenderer final : public Renderer {
  public:
-  SvgRenderer(Output& out, const DigitGrouping& grouping) : out_(out), grouping_(grouping) {}
+  SvgRenderer(Output& out, const DigitGrouping& grouping, const TemporaryPlace& place)
+      : out_(out), grouping_(grouping), place_(place), bars_(place) {}
   void Begin(const ReportShape& shape) override;
   void MonthEnded(const PeriodRow& month) override;
   void DayEnded(const PeriodRow& day) override;
   void ConnectionEnded(const ConnectionRow& row) override;
   void End(const RunStatistics& statistics) override;
-  void StretchBegins() override { stretch_ = bars_.size(); }
-  void DropStretch() override { bars_.erase(bars_.begin() + static_cast<std::ptrdiff_t>(stretch_), bars_.end()); }
+  void StretchBegins() override { stretch_ = {bars_.Size(), count_, low_, high_}; }
+  void DropStretch() override {
+    bars_.Truncate(stretch_.Size);
+    count_ = stretch_.Count;
+    low_ = stretch_.Low;
+    high_ = stretch_.High;
+  }
 
  private:
   struct Bar {
@@ -90,12 +104,22 @@ class SvgRenderer final : public Renderer {
     std::int64_t Bytes;  // the Total
     std::int64_t MByte;
   };
+  void Keep(std::string_view label, std::string_view group, std::int64_t bytes, std::int64_t mbyte);
   Output& out_;
   const DigitGrouping& grouping_;
+  const TemporaryPlace& place_;
   std::optional<std::string> connection_;
   std::optional<MonthNumber> from_, to_;  // the range of months asked for
-  std::vector<Bar> bars_;
-  std::size_t stretch_ = 0;
+  // The bars as data, each its Bytes and MByte, the sizes of its Label and Group and their
+  // bytes; the axis needs them all before the first bar is drawn.
+  DocumentSink bars_;
+  std::string record_;  // the bar being kept
+  std::int64_t count_ = 0;
+  std::int64_t low_ = 0, high_ = 0;  // whole MByte below the lowest bar and above the highest
+  struct Kept {
+    std::uint64_t Size;
+    std::int64_t Count, Low, High;
+  } stretch_{};  // where the stretch began
   bool perConnection_ = false;
   bool daily_ = false;
 };

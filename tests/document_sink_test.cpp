@@ -1,0 +1,217 @@
+// The document sink: every byte in order across its bound, read back and copied to every
+// kind of standard output, by whichever way of copying the pair of files has.
+#include "io/document_sink.h"
+
+#include <fcntl.h>
+#include <pty.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <random>
+#include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "test_support.h"
+
+namespace zevranto {
+namespace {
+
+// Pieces of every size around a bound of 1000 bytes, larger ones among them, each of its
+// own bytes.
+std::string AppendPieces(DocumentSink& sink) {
+  std::mt19937 random(20030629);
+  std::string all;
+  for (int i = 0; i < 400; ++i) {
+    std::size_t size = i % 50 == 7 ? 5000 : random() % 300;
+    std::string piece(size, '\0');
+    for (char& c : piece) c = static_cast<char>('a' + random() % 26);
+    sink.Append(piece);
+    all += piece;
+  }
+  return all;
+}
+
+// Where standard output goes: a descriptor, and how to collect what reached it.
+struct Destination {
+  const char* name;
+  // Opens the destination in dir; returns the descriptor to write to and sets collect,
+  // which is called after the descriptor is closed.
+  int (*open)(const testing::TempDir& dir, std::function<std::string()>& collect);
+};
+
+void PrintTo(const Destination& d, std::ostream* out) { *out << d.name; }
+
+int OpenFile(const testing::TempDir& dir, std::function<std::string()>& collect, int flags) {
+  std::string path = dir.File("out");
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | flags, 0600);
+  collect = [path] {
+    int in = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    std::string text = testing::ReadAll(in);
+    ::close(in);
+    return text;
+  };
+  return fd;
+}
+
+// A reader on the other end, from the start, so that the writer waits for room as it must.
+int OpenReadEnd(int writeFd, int readFd, std::function<std::string()>& collect) {
+  auto text = std::make_shared<std::string>();
+  auto reader = std::make_shared<std::thread>([readFd, text] {
+    *text = testing::ReadAll(readFd);
+    ::close(readFd);
+  });
+  collect = [reader, text] {
+    reader->join();
+    return *text;
+  };
+  return writeFd;
+}
+
+const Destination kDestinations[] = {
+    {"a regular file",
+     [](const testing::TempDir& dir, std::function<std::string()>& collect) { return OpenFile(dir, collect, 0); }},
+    {"a file opened for appending",
+     [](const testing::TempDir& dir, std::function<std::string()>& collect) {
+       return OpenFile(dir, collect, O_APPEND);
+     }},
+    {"a pipe",
+     [](const testing::TempDir&, std::function<std::string()>& collect) {
+       int fds[2];
+       if (::pipe2(fds, O_CLOEXEC) != 0) return -1;
+       return OpenReadEnd(fds[1], fds[0], collect);
+     }},
+    {"a non-blocking pipe",
+     [](const testing::TempDir&, std::function<std::string()>& collect) {
+       int fds[2];
+       if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) return -1;
+       ::fcntl(fds[0], F_SETFL, 0);  // the reader blocks, the writer does not
+       return OpenReadEnd(fds[1], fds[0], collect);
+     }},
+    {"a terminal",
+     [](const testing::TempDir&, std::function<std::string()>& collect) {
+       int master = -1, slave = -1;
+       if (::openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) return -1;
+       termios raw{};
+       ::tcgetattr(slave, &raw);
+       ::cfmakeraw(&raw);  // the bytes as they are, no CR before an LF
+       ::tcsetattr(slave, TCSANOW, &raw);
+       return OpenReadEnd(slave, master, collect);  // the read ends with EIO once the slave is closed
+     }},
+};
+
+class DocumentSinkTo : public ::testing::TestWithParam<Destination> {};
+
+TEST_P(DocumentSinkTo, GetsEveryByteOnceInOrder) {
+  for (bool withFile : {true, false}) {
+    SCOPED_TRACE(withFile ? "through the file" : "in memory: the directory is not there");
+    testing::TempDir dir;
+    TemporaryPlace place;
+    place.Directory = withFile ? dir.Path : dir.File("not there");
+    place.Bound = 1000;
+    DocumentSink sink(place);
+    std::string all = AppendPieces(sink);
+    ASSERT_EQ(sink.Size(), all.size());
+
+    std::function<std::string()> collect;
+    int fd = GetParam().open(dir, collect);
+    ASSERT_GE(fd, 0);
+    {
+      Output out(fd, false);
+      out.Write("head,");
+      sink.WriteTo(out);
+      out.Write(",tail");
+      out.FlushAndCheck();
+    }
+    ::close(fd);
+    std::string written = collect();
+    EXPECT_EQ(written.size(), all.size() + 10);
+    EXPECT_TRUE(written == "head," + all + ",tail") << "a byte lost, written twice or out of order";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Destinations, DocumentSinkTo, ::testing::ValuesIn(kDestinations),
+                         [](const ::testing::TestParamInfo<Destination>& info) {
+                           return testing::TestName(info.param.name);
+                         });
+
+TEST(DocumentSink, ReadsBackWhatWasAppendedAcrossTheFileAndMemory) {
+  testing::TempDir dir;
+  TemporaryPlace place;
+  place.Directory = dir.Path;
+  place.Bound = 1000;
+  DocumentSink sink(place);
+  std::string all = AppendPieces(sink);
+  std::mt19937 random(1);
+  for (int i = 0; i < 200; ++i) {
+    std::size_t offset = random() % all.size(), size = random() % std::min<std::size_t>(3000, all.size() - offset);
+    std::string read(size, '\0');
+    sink.Read(offset, read.data(), size);
+    ASSERT_EQ(read, all.substr(offset, size)) << offset << " " << size;
+  }
+  DocumentReader reader(sink);
+  std::string again;
+  for (std::size_t size = 1; again.size() < all.size(); size = size * 3 % 70001) {
+    std::string piece(std::min(size, all.size() - again.size()), '\0');
+    reader.Take(piece.data(), piece.size());
+    again += piece;
+  }
+  EXPECT_TRUE(again == all);
+  sink.Settle();
+  sink.Append("end");
+  EXPECT_EQ(sink.Size(), all.size() + 3);
+  std::string last(all.size() + 3, '\0');
+  sink.Read(0, last.data(), last.size());
+  EXPECT_TRUE(last == all + "end");
+}
+
+// A merge that runs out of memory takes back what it appended, in memory or in the file:
+// what is appended after it follows the bytes kept, as if the stretch had never been.
+TEST(DocumentSink, TruncatedGoesOnFromTheBytesKept) {
+  testing::TempDir dir;
+  TemporaryPlace place;
+  place.Directory = dir.Path;
+  place.Bound = 1000;
+  DocumentSink sink(place);
+  std::string all = AppendPieces(sink);
+  std::mt19937 random(7);
+  for (int i = 0; i < 50; ++i) {
+    std::uint64_t keep = random() % (all.size() + 1);
+    sink.Truncate(keep);
+    all.resize(keep);
+    std::string more(random() % 2500, static_cast<char>('a' + i % 26));
+    sink.Append(more);
+    all += more;
+    ASSERT_EQ(sink.Size(), all.size());
+  }
+  std::string back(all.size(), '\0');
+  sink.Read(0, back.data(), back.size());
+  EXPECT_TRUE(back == all);
+  testing::CapturedOutput copy;
+  sink.WriteTo(copy.Out);
+  EXPECT_TRUE(copy.Text() == all);
+}
+
+// Both ways leave no name behind: the file goes when its descriptor is closed.
+TEST(DocumentSink, TheTemporaryFileHasNoName) {
+  for (bool tmpfile : {true, false}) {
+    SCOPED_TRACE(tmpfile ? "O_TMPFILE" : "mkostemp and unlink");
+    testing::TempDir dir;
+    int fd = OpenUnlinkedFile(dir.Path, tmpfile);
+    ASSERT_GE(fd, 0) << -fd;
+    EXPECT_TRUE(std::filesystem::is_empty(dir.Path));
+    ASSERT_EQ(::write(fd, "kept", 4), 4);
+    char back[4];
+    EXPECT_EQ(::pread(fd, back, 4, 0), 4);
+    EXPECT_EQ(std::string(back, 4), "kept");
+    ::close(fd);
+    EXPECT_EQ(OpenUnlinkedFile(dir.File("not there"), tmpfile), -ENOENT);
+  }
+}
+
+}  // namespace
+}  // namespace zevranto
