@@ -647,6 +647,34 @@ std::vector<Case> ConnectionNames() {
        "{\"connection\":\"a\\u001B[2Jb\",\"months\":[],\"years\":[],\"lines_read\":7,\"lines_processed\":0}\n",
        notice("a\\e[2Jb"),
        0},
+      // The name as typed in UTF-8 is characters, not Latin-1 bytes: its record's name is Latin-1.
+      {"a UTF-8 name in JSON is its characters",
+       {"--format=json", munich},
+       "{\"connection\":\"M\\u00FCnchen Net\",\"months\":[{\"year\":\"2002\",\"month\":\"Nov\",\"rx\":5,"
+       "\"tx\":0,\"total\":5,\"mbyte\":0,\"seconds\":0,\"minutes\":0,\"errors\":0,\"period\":\"2002-11\"}],"
+       "\"years\":[{\"year\":\"2002\",\"rx\":5,\"tx\":0,\"total\":5,\"mbyte\":0,\"seconds\":0,\"minutes\":0,"
+       "\"errors\":0,\"period\":\"2002\"}],\"lines_read\":2,\"lines_processed\":1}\n",
+       "",
+       0,
+       latin1,
+       utf8},
+      {"a UTF-8 name beyond Latin-1 in JSON, beyond the basic plane as surrogates",
+       {"--format=json", "\xe2\x82\xac \xf0\x9f\x93\x9e"},
+       "{\"connection\":\"\\u20AC \\uD83D\\uDCDE\",\"months\":[],\"years\":[],\"lines_read\":2,"
+       "\"lines_processed\":0}\n",
+       notice("\xe2\x82\xac \xf0\x9f\x93\x9e"),
+       0,
+       latin1,
+       utf8},
+      {"a Latin-1 name in JSON outside a UTF-8 locale is Latin-1",
+       {"--format=json", "M\xfcnchen Net"},
+       "{\"connection\":\"M\\u00FCnchen Net\",\"months\":[{\"year\":\"2002\",\"month\":\"Nov\",\"rx\":5,"
+       "\"tx\":0,\"total\":5,\"mbyte\":0,\"seconds\":0,\"minutes\":0,\"errors\":0,\"period\":\"2002-11\"}],"
+       "\"years\":[{\"year\":\"2002\",\"rx\":5,\"tx\":0,\"total\":5,\"mbyte\":0,\"seconds\":0,\"minutes\":0,"
+       "\"errors\":0,\"period\":\"2002\"}],\"lines_read\":2,\"lines_processed\":1}\n",
+       "",
+       0,
+       latin1},
       {"no name in many pieces at four jobs",
        {"-j", "4", "--format=csv", "nobody"},
        csvHead,

@@ -1,5 +1,6 @@
 #include "records/connection_name.h"
 
+#include "base/utf8.h"
 #include "records/record_fields.h"
 
 namespace zevranto {
@@ -36,6 +37,7 @@ ConnectionFilter::ConnectionFilter(std::string typed, bool utf8) : typed_(std::m
   if (typed_.empty()) return;
   quotedUpper_ = '"' + ToUpperAscii(typed_) + '"';
   if (!utf8) return;
+  typedInUtf8_ = ValidUtf8(typed_);
   std::string latin1 = Latin1OfUtf8(typed_);
   if (!latin1.empty()) latin1QuotedUpper_ = '"' + ToUpperAscii(latin1) + '"';
 }

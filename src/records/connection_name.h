@@ -16,6 +16,9 @@ class ConnectionFilter {
   explicit ConnectionFilter(std::string typed, bool utf8 = false);
   bool Empty() const { return typed_.empty(); }
   const std::string& Typed() const { return typed_; }
+  // Whether the name as typed is UTF-8 text in the user's UTF-8 character set, rather than
+  // bytes of the dialer's Latin-1.
+  bool TypedInUtf8() const { return typedInUtf8_; }
   // Whether the line's CN= value is the name (or its Latin-1 form) in double quotes, the
   // letters a to z in any case.
   bool Matches(std::string_view line) const;
@@ -24,6 +27,7 @@ class ConnectionFilter {
   std::string typed_;
   std::string quotedUpper_;  // '"', the upper case of the letters a to z, '"'
   std::string latin1QuotedUpper_;  // the same of the Latin-1 form; empty where there is none
+  bool typedInUtf8_ = false;
 };
 
 // The Latin-1 bytes of text when it is valid UTF-8 of characters up to U+00FF of which one

@@ -4,6 +4,7 @@
 #include <cstddef>
 
 #include "base/failure.h"
+#include "base/utf8.h"
 #include "records/month_number.h"
 #include "records/record_fields.h"
 #include "records/record_format.h"
@@ -122,28 +123,6 @@ std::optional<TariffZone> Zone(std::string_view text) {
   std::optional<Money> unitPrice = Amount(fields[3]);
   if (!from || !to || *from == *to || !unitSeconds || !unitPrice) return std::nullopt;
   return TariffZone{*days, *from, *to, *unitSeconds, *unitPrice};
-}
-
-// The code point of the UTF-8 character at text[at], taken; none for bytes that are not
-// one (overlong, a surrogate, beyond U+10FFFF, cut short).
-std::optional<char32_t> Utf8Character(std::string_view text, std::size_t& at) {
-  auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-  unsigned char lead = byte(at);
-  std::size_t length = lead < 0x80                    ? 1
-                       : lead >= 0xC2 && lead <= 0xDF ? 2
-                       : lead >= 0xE0 && lead <= 0xEF ? 3
-                       : lead >= 0xF0 && lead <= 0xF4 ? 4
-                                                      : 0;
-  if (length == 0 || at + length > text.size()) return std::nullopt;
-  char32_t code = length == 1 ? lead : lead & (0x7F >> length);
-  for (std::size_t i = 1; i < length; ++i) {
-    if ((byte(at + i) & 0xC0) != 0x80) return std::nullopt;
-    code = code << 6 | (byte(at + i) & 0x3F);
-  }
-  constexpr char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
-  if (code < kLeast[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return std::nullopt;
-  at += length;
-  return code;
 }
 
 // A control character (C0, DEL, C1) or one of Unicode's white space.

@@ -1,5 +1,9 @@
 #include "render/escape.h"
 
+#include <optional>
+
+#include "base/utf8.h"
+
 namespace zevranto {
 
 void AppendWhole(std::string& out, WideWhole value) {
@@ -43,27 +47,52 @@ void AppendCsvField(std::string& out, std::string_view text) {
   if (quoted) out += '"';
 }
 
-void AppendJsonString(std::string& out, std::string_view text) {
-  out += '"';
-  for (char c : text) {
-    auto byte = static_cast<unsigned char>(c);
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (byte < 0x20 || byte >= 0x7F) {
-      out += "\\u00";
-      out += kHex[byte >> 4];
-      out += kHex[byte & 0xF];
+// Each character of text: its bytes as Latin-1, or with utf8 the code points of its UTF-8.
+template <typename Take>
+static void ForEachCharacter(std::string_view text, bool utf8, Take take) {
+  for (std::size_t at = 0; at < text.size();) {
+    if (!utf8) {
+      take(static_cast<char32_t>(static_cast<unsigned char>(text[at++])));
+    } else if (std::optional<char32_t> c = Utf8Character(text, at)) {
+      take(*c);
     } else {
-      out += c;
+      take(U'\uFFFD');  // not UTF-8 after all: never given so
+      ++at;
     }
   }
+}
+
+// The hex digits of code, at least digits of them.
+static void AppendHex(std::string& out, char32_t code, int digits) {
+  int shown = digits;
+  while (shown < 8 && (code >> (4 * shown)) != 0) ++shown;
+  for (int i = shown - 1; i >= 0; --i) out += kHex[(code >> (4 * i)) & 0xF];
+}
+
+void AppendJsonString(std::string& out, std::string_view text, bool utf8) {
+  out += '"';
+  ForEachCharacter(text, utf8, [&](char32_t c) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c < 0x20 || c >= 0x7F) {
+      // Beyond the basic plane as the pair of surrogates that stands for it.
+      if (c > 0xFFFF) {
+        out += "\\u";
+        AppendHex(out, 0xD800 + ((c - 0x10000) >> 10), 4);
+        c = 0xDC00 + ((c - 0x10000) & 0x3FF);
+      }
+      out += "\\u";
+      AppendHex(out, c, 4);
+    } else {
+      out += static_cast<char>(c);
+    }
+  });
   out += '"';
 }
 
-void AppendXmlText(std::string& out, std::string_view text) {
-  for (char c : text) {
-    auto byte = static_cast<unsigned char>(c);
+void AppendXmlText(std::string& out, std::string_view text, bool utf8) {
+  ForEachCharacter(text, utf8, [&](char32_t c) {
     switch (c) {
       case '<': out += "&lt;"; break;
       case '>': out += "&gt;"; break;
@@ -71,20 +100,19 @@ void AppendXmlText(std::string& out, std::string_view text) {
       case '"': out += "&quot;"; break;
       case '\t':
       case '\n':
-      case '\r': out += c; break;
+      case '\r': out += static_cast<char>(c); break;
       default:
-        if (byte < 0x20) {
+        if (c < 0x20 || c == 0xFFFE || c == 0xFFFF) {
           out += "&#xFFFD;";
-        } else if (byte >= 0x7F) {
+        } else if (c >= 0x7F) {
           out += "&#x";
-          out += kHex[byte >> 4];
-          out += kHex[byte & 0xF];
+          AppendHex(out, c, 2);
           out += ';';
         } else {
-          out += c;
+          out += static_cast<char>(c);
         }
     }
-  }
+  });
 }
 
 }  // namespace zevranto

@@ -11,9 +11,10 @@ namespace zevranto {
 // An RFC 4180 field: quoted, quotes doubled, when it holds a comma, a quote or a line end.
 void AppendCsvField(std::string& out, std::string_view text);
 
-// A JSON string with its quotes: " and \ escaped, every control byte and every byte beyond
-// ASCII as \u00XX.
-void AppendJsonString(std::string& out, std::string_view text);
+// A JSON string with its quotes: " and \ escaped, every control character and every one
+// beyond ASCII as \uXXXX. The text's characters are its bytes as Latin-1, or with utf8 those
+// of its UTF-8, which it must be.
+void AppendJsonString(std::string& out, std::string_view text, bool utf8 = false);
 
 __extension__ typedef __int128 WideWhole;
 
@@ -23,8 +24,9 @@ void AppendWhole(std::string& out, WideWhole value);
 // Hundredths of the currency as 1234.56: "." whatever the locale, never grouped; not below 0.
 void AppendCents(std::string& out, WideWhole cents);
 
-// XML character data or attribute text: <, &, > and " escaped, a byte beyond ASCII as a
-// character reference, a control byte that XML 1.0 does not allow as U+FFFD.
-void AppendXmlText(std::string& out, std::string_view text);
+// XML character data or attribute text: <, &, > and " escaped, a character beyond ASCII as
+// a character reference, one that XML 1.0 does not allow as U+FFFD; the characters as for
+// AppendJsonString.
+void AppendXmlText(std::string& out, std::string_view text, bool utf8 = false);
 
 }  // namespace zevranto

@@ -171,13 +171,14 @@ void JsonRenderer::Begin(const ReportShape& shape) {
   daily_ = shape.Daily;
   costs_ = shape.Costs;
   if (!shape.Connection.Empty()) connection_ = shape.Connection.Typed();
+  connectionUtf8_ = shape.Connection.TypedInUtf8();
 }
 
 // The document in its parts, the arrays from their sinks.
 void JsonRenderer::End(const RunStatistics& statistics) {
   bool counted = statistics.LinesProcessed > 0;
   std::string head = "{\"connection\":";
-  if (connection_) AppendJsonString(head, *connection_);
+  if (connection_) AppendJsonString(head, *connection_, connectionUtf8_);
   else head += "null";
   if (perConnection_) {
     out_.Write(head + ",\"connections\":[");
@@ -204,6 +205,7 @@ void SvgRenderer::Begin(const ReportShape& shape) {
   perConnection_ = shape.PerConnection;
   daily_ = shape.Daily;
   if (!shape.Connection.Empty()) connection_ = shape.Connection.Typed();
+  connectionUtf8_ = shape.Connection.TypedInUtf8();
   from_ = shape.From;
   to_ = shape.To;
 }
@@ -330,7 +332,7 @@ void SvgRenderer::End(const RunStatistics& statistics) {
   svg += perConnection_ ? "MByte per connection" : daily_ ? "MByte per day" : "MByte per month";
   if (connection_) {
     svg += " of connection \"";
-    AppendXmlText(svg, *connection_);
+    AppendXmlText(svg, *connection_, connectionUtf8_);
     svg += '"';
   } else {
     svg += " of all connections";

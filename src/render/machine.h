@@ -66,6 +66,7 @@ class JsonRenderer final : public Renderer {
   void AppendPeriodRow(DocumentSink& array, const PeriodRow& row, bool month, bool day, const std::string& period);
   Output& out_;
   std::optional<std::string> connection_;  // the name as typed on the command line, or none
+  bool connectionUtf8_ = false;  // typed in UTF-8, not Latin-1
   std::string element_;  // the element being put together
   // The arrays' elements, each after a comma but the first.
   DocumentSink months_, years_, days_, connections_;
@@ -109,6 +110,7 @@ class SvgRenderer final : public Renderer {
   const DigitGrouping& grouping_;
   const TemporaryPlace& place_;
   std::optional<std::string> connection_;
+  bool connectionUtf8_ = false;  // typed in UTF-8, not Latin-1
   std::optional<MonthNumber> from_, to_;  // the range of months asked for
   // The bars as data, each its Bytes and MByte, the sizes of its Label and Group and their
   // bytes; the axis needs them all before the first bar is drawn.
