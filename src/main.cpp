@@ -245,6 +245,9 @@ int ExecuteAndReport(Run& run, std::string_view moduleName) {
     terminatedBy = request.Signal;
   } catch (const Failure& failure) {
     ReportFailure(run, failure, moduleName);
+    // An interrupted run ends here: the system takes back its memory whole, where giving
+    // back the entries of millions of names one by one takes a second or more.
+    if (failure.Class == FailureClass::EControlC) ::_exit(1);
   } catch (const std::bad_alloc&) {
     ReportFailure(run, Failure{FailureClass::EOutOfMemory, "Out of memory", nullptr, {}, 0}, moduleName);
   }

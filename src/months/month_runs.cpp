@@ -1,6 +1,7 @@
 #include "months/month_runs.h"
 
 #include "base/failure.h"
+#include "io/signals.h"
 #include "months/sums.h"
 
 namespace zevranto {
@@ -228,7 +229,10 @@ void MonthRuns::MergeAndTell(Summary&& next, Renderer& renderer) {
   // Every run but the last is closed: told, and gone. Only the next summary's runs can have
   // rows put together ahead, and the last of them has none.
   if (runs_.size() < 2) return;
-  for (std::size_t i = 0; i + 1 < runs_.size(); ++i) Tell(runs_[i], runs_[i].YearEndsAfter, renderer, ahead);
+  for (std::size_t i = 0; i + 1 < runs_.size(); ++i) {
+    if (i % kRowsPerLook == 0) RaiseIfInterrupted();
+    Tell(runs_[i], runs_[i].YearEndsAfter, renderer, ahead);
+  }
   runs_.erase(runs_.begin(), runs_.end() - 1);
 }
 

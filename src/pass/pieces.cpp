@@ -340,6 +340,7 @@ void CountGenerationInPieces(LogPass& pass, LineReader& reader, Summary& summary
     PieceCounter pieces(pass, summary, renderer, reader.Fd(), end, pass.Jobs);
     if (!pieces.Started()) return CountGeneration(pass, reader, summary, renderer);
     for (std::uint64_t i = 0; i < pieces.Count();) {
+      RaiseIfInterrupted();  // once a piece, as the sequential pass looks once a block
       reader.FlushOutput();  // the rows merged so far reach a reader before the wait
       Piece piece = pieces.Take(i);
       if (piece.Trouble || !summary.MergesSafely(piece.Reach)) {

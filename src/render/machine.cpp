@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "io/signals.h"
 #include "months/costs.h"
 #include "months/sums.h"
 #include "records/record_fields.h"
@@ -298,6 +299,7 @@ void SvgRenderer::End(const RunStatistics& statistics) {
   auto left = [&](std::int64_t i) { return kLeft * 100 + i * kPlotWidth * 100 / std::max<std::int64_t>(count, 1); };
   std::int64_t zero = yOfBytes(0);
   for (std::int64_t i = 0; i < count; ++i) {
+    if (i % kRowsPerLook == 0) RaiseIfInterrupted();
     const Bar& bar = bars[static_cast<std::size_t>(i)];
     std::int64_t slot = left(i + 1) - left(i), width = std::max<std::int64_t>(slot * 4 / 5, 1);
     std::int64_t at = yOfBytes(bar.Bytes);
