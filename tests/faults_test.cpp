@@ -442,6 +442,30 @@ TEST(Faults, ASignalInAMachineFormatWritesNothingToStandardOutput) {
   ::close(writer);
 }
 
+// A line that never ends (the log is /dev/zero): the interrupt ends its gathering, long
+// before the memory limit would.
+TEST(Faults, AnInterruptEndsALineThatNeverEnds) {
+  if (std::string why = testing::WhyTimesSayNothing(); !why.empty()) GTEST_SKIP() << "times say nothing under " << why;
+  TempDir dir;
+  WriteFile(dir.File("isdn.cfg"), "LogFile: /dev/zero\r\n");
+  int out = ::open("/dev/null", O_WRONLY | O_CLOEXEC), errors[2];
+  ASSERT_EQ(::pipe2(errors, O_CLOEXEC), 0);
+  int pid = testing::SpawnZevranto(dir.Path, {}, {}, out, {.StderrFd = errors[1], .Ulimit = "-v 4000000"});
+  ::close(out);
+  ::close(errors[1]);
+  ASSERT_TRUE(HasOpen(pid, "/dev/zero")) << "the program never opened the log";
+  auto start = std::chrono::steady_clock::now();
+  ::kill(pid, SIGINT);
+  ProgramResult result;
+  result.Errors = testing::ReadAll(errors[0]);
+  ::close(errors[0]);
+  testing::WaitForExit(pid, result);
+  auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_EQ(result.Errors, "zevranto: Control-C hit\n");
+  EXPECT_EQ(result.ExitStatus, 1);
+  EXPECT_LT(seconds, 2.0) << "the interrupt was seen late";
+}
+
 // The CPU time the process has used so far, in seconds.
 double CpuSeconds(int pid) {
   std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
