@@ -335,7 +335,8 @@ bool PipeHolds(int fd, int bytes) {
 // terminal held with Ctrl-S): the run ends in bounded time. When the reader goes on within
 // the second that the run gives it, it gets every row written before, whole and once:
 // after SIGINT and SIGQUIT the failure report follows; after SIGTERM and SIGHUP nothing
-// follows and the signal ends the run.
+// follows and the signal ends the run. The line on standard error has a second of its own,
+// after standard output's, so that it comes also where nobody reads the output.
 TEST(Faults, ASignalWhileTheOutputIsStalledEndsTheRunWithWholeRows) {
   TempDir dir;
   WriteFile(dir.File("isdn.cfg"), kCfg);
@@ -343,22 +344,28 @@ TEST(Faults, ASignalWhileTheOutputIsStalledEndsTheRunWithWholeRows) {
   ProgramResult whole = testing::RunZevranto(dir.Path, {});
   ASSERT_EQ(whole.ExitStatus, 0);
   const std::string controlC = "Exception EControlC in module zevranto at ADDRESS.\r\nControl-C hit.";
+  const std::string controlCLine = "zevranto: Control-C hit\n";
   struct Row {
     int signal;
     bool reads;  // the reader goes on after the signal
     int exitStatus;
     std::string report;  // what follows the rows
+    std::string errors;  // on standard error
   };
   const Row rows[] = {
-      {SIGINT, true, 1, controlC},      {SIGQUIT, true, 1, controlC}, {SIGTERM, true, 128 + SIGTERM, ""},
-      {SIGHUP, true, 128 + SIGHUP, ""}, {SIGINT, false, 1, ""},       {SIGTERM, false, 128 + SIGTERM, ""},
+      {SIGINT, true, 1, controlC, controlCLine}, {SIGQUIT, true, 1, controlC, controlCLine},
+      {SIGTERM, true, 128 + SIGTERM, "", ""},    {SIGHUP, true, 128 + SIGHUP, "", ""},
+      {SIGINT, false, 1, "", controlCLine},      {SIGQUIT, false, 1, "", controlCLine},
+      {SIGTERM, false, 128 + SIGTERM, "", ""},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(std::string(strsignal(row.signal)) + (row.reads ? ", the reader goes on" : ", nobody reads"));
-    int fds[2];
+    int fds[2], errors[2];
     ASSERT_EQ(::pipe2(fds, O_CLOEXEC), 0);
-    int pid = testing::SpawnZevranto(dir.Path, {}, {}, fds[1]);
+    ASSERT_EQ(::pipe2(errors, O_CLOEXEC), 0);
+    int pid = testing::SpawnZevranto(dir.Path, {}, {}, fds[1], {.StderrFd = errors[1]});
     ::close(fds[1]);
+    ::close(errors[1]);
     ASSERT_TRUE(PipeHolds(fds[0], 60000)) << "the output never filled the pipe";
     std::this_thread::sleep_for(std::chrono::milliseconds(100));  // on into the wait for room
     auto start = std::chrono::steady_clock::now();
@@ -374,8 +381,11 @@ TEST(Faults, ASignalWhileTheOutputIsStalledEndsTheRunWithWholeRows) {
     }
     ::close(fds[0]);
     auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    result.Errors = testing::ReadAll(errors[0]);
+    ::close(errors[0]);
     EXPECT_LT(seconds, testing::UnderEmulation() ? 10.0 : 3.0) << "the run did not end in bounded time";
     EXPECT_EQ(result.ExitStatus, row.exitStatus);
+    EXPECT_EQ(result.Errors, row.errors);
     if (!row.reads) continue;  // what a pipe took in before the run gave up may end anywhere
     std::size_t reportAt = row.report.empty() ? result.Output.size() : result.Output.rfind("Exception ");
     ASSERT_NE(reportAt, std::string::npos) << "no failure report";
