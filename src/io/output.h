@@ -28,6 +28,9 @@ class Output {
 
   // One whole write statement: a failure report or an interrupt never finds it cut.
   void Write(std::string_view statement);
+  // The same, for a statement that is no longer needed: one larger than the buffer is
+  // taken over instead of copied (a machine format's document of gigabytes).
+  void WriteMoved(std::string&& statement);
   // The text and CR LF, as one statement.
   void WriteLine(std::string_view text);
 
@@ -55,6 +58,7 @@ class Output {
 
  private:
   void WriteAround(std::string_view first, std::string_view second);
+  void WriteLarge();
   int WriteOut(std::string_view bytes, std::size_t& done, std::int64_t deadline, bool stopOnNote);
 
   int fd_;

@@ -83,9 +83,11 @@ void CsvRenderer::ConnectionsTotal(const ConnectionRow& total) {
   rows_ += '\n';
 }
 
-// With no record counted there is only the header.
+// With no record counted there is only the header. The rows go out as they are, without a
+// copy: a document of gigabytes would take seconds more, with no look at an interrupt.
 void CsvRenderer::End(const RunStatistics& statistics) {
-  out_.Write(header_ + (statistics.LinesProcessed > 0 ? rows_ : std::string()));
+  out_.Write(header_);
+  if (statistics.LinesProcessed > 0) out_.WriteMoved(std::move(rows_));
 }
 
 // "rx":...,"errors":... and, with costs, ,"cost":...
@@ -155,20 +157,28 @@ void JsonRenderer::Begin(const ReportShape& shape) {
   if (!shape.Connection.Empty()) connection_ = shape.Connection.Typed();
 }
 
+// The arrays go out as they are, between the parts around them, without a copy.
 void JsonRenderer::End(const RunStatistics& statistics) {
   bool counted = statistics.LinesProcessed > 0;
-  std::string document = "{\"connection\":";
-  if (connection_) AppendJsonString(document, *connection_);
-  else document += "null";
+  std::string part = "{\"connection\":";
+  if (connection_) AppendJsonString(part, *connection_);
+  else part += "null";
+  auto array = [&](std::string_view name, std::string& elements) {
+    out_.Write(part + ",\"" + std::string(name) + "\":[");
+    if (counted) out_.WriteMoved(std::move(elements));
+    part.clear();
+    part += ']';
+  };
   if (perConnection_) {
-    document += ",\"connections\":[" + (counted ? connections_ : std::string()) + "],\"total\":{" + total_ + "}";
+    array("connections", connections_);
+    part += ",\"total\":{" + total_ + "}";
   } else {
-    document += ",\"months\":[" + (counted ? months_ : std::string()) + "],\"years\":[" +
-                (counted ? years_ : std::string()) + "]";
+    array("months", months_);
+    array("years", years_);
   }
-  document += ",\"lines_read\":" + std::to_string(statistics.LinesRead) +
-              ",\"lines_processed\":" + std::to_string(statistics.LinesProcessed) + "}\n";
-  out_.Write(document);
+  part += ",\"lines_read\":" + std::to_string(statistics.LinesRead) +
+          ",\"lines_processed\":" + std::to_string(statistics.LinesProcessed) + "}\n";
+  out_.Write(part);
 }
 
 void SvgRenderer::Begin(const ReportShape& shape) {
@@ -348,7 +358,7 @@ void SvgRenderer::End(const RunStatistics& statistics) {
   svg += "<line x1=\"" + Number(kLeft) + "\" y1=\"" + Number(kTop) + "\" x2=\"" + Number(kLeft) + "\" y2=\"" +
          Number(kTop + kPlotHeight) + "\" stroke=\"#000000\"/>\n";
   svg += "</svg>\n";
-  out_.Write(svg);
+  out_.WriteMoved(std::move(svg));
 }
 
 }  // namespace zevranto
