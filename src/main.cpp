@@ -210,7 +210,8 @@ int Execute(Run& run) {
   return run.Report->ExitStatus();
 }
 
-// After an interrupt, output that does not drain within this time is given up.
+// After an interrupt, what standard output does not take within this time is given up;
+// the line on standard error then has as long again.
 constexpr std::int64_t kDrainMilliseconds = 1000;
 
 // What out holds, from the byte reached. A wait that a noted interrupt ends starts the
@@ -241,7 +242,8 @@ std::string FailureLine(const Failure& failure, const TerminalQuoter& quoter) {
 }
 
 // The rows written before the failure, its report and the line on standard error; after
-// an interrupt all of it within one second.
+// an interrupt, standard output gets one second and the line a second of its own, so that
+// an output that nobody reads does not take the line's time too.
 void ReportFailure(Run& run, const Failure& failure, std::string_view moduleName) {
   std::int64_t deadline =
       failure.Class == FailureClass::EControlC ? MonotonicMilliseconds() + kDrainMilliseconds : kNoDeadline;
@@ -254,6 +256,7 @@ void ReportFailure(Run& run, const Failure& failure, std::string_view moduleName
   if (run.ErrorLineWanted() && !closedPipe) {
     Output errors(STDERR_FILENO, false, "standard error", false);
     errors.Append(FailureLine(failure, run.Quoter));
+    if (deadline != kNoDeadline) deadline = MonotonicMilliseconds() + kDrainMilliseconds;
     Drain(errors, deadline);
   }
 }
@@ -273,6 +276,9 @@ int ExecuteAndReport(Run& run, std::string_view moduleName) {
     terminatedBy = request.Signal;
   } catch (const Failure& failure) {
     ReportFailure(run, failure, moduleName);
+    // An interrupted run ends here: the system takes back its memory whole, where giving
+    // back the entries of millions of names one by one takes a second or more.
+    if (failure.Class == FailureClass::EControlC) ::_exit(1);
   } catch (const std::bad_alloc&) {
     ReportFailure(run, Failure{FailureClass::EOutOfMemory, "Out of memory", nullptr, {}, 0}, moduleName);
   }

@@ -13,13 +13,21 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <random>
+#include <sstream>
 #include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "base/failure.h"
+#include "base/number_text.h"
+#include "io/signals.h"
+#include "months/connection_totals.h"
+#include "months/month_runs.h"
+#include "render/machine.h"
 #include "test_support.h"
 
 namespace zevranto {
@@ -329,28 +337,35 @@ bool PipeHolds(int fd, int bytes) {
 // terminal held with Ctrl-S): the run ends in bounded time. When the reader goes on within
 // the second that the run gives it, it gets every row written before, whole and once:
 // after SIGINT and SIGQUIT the failure report follows; after SIGTERM and SIGHUP nothing
-// follows and the signal ends the run.
+// follows and the signal ends the run. The line on standard error has a second of its own,
+// after standard output's, so that it comes also where nobody reads the output.
 void SignalsWhileTheOutputIsStalled(const TempDir& dir, const std::vector<std::string>& args) {
   SCOPED_TRACE(args.empty() ? "months" : "days");
   ProgramResult whole = testing::RunZevranto(dir.Path, args);
   ASSERT_EQ(whole.ExitStatus, 0);
   const std::string controlC = "Exception EControlC in module zevranto at ADDRESS.\r\nControl-C hit.";
+  const std::string controlCLine = "zevranto: Control-C hit\n";
   struct Row {
     int signal;
     bool reads;  // the reader goes on after the signal
     int exitStatus;
     std::string report;  // what follows the rows
+    std::string errors;  // on standard error
   };
   const Row rows[] = {
-      {SIGINT, true, 1, controlC},      {SIGQUIT, true, 1, controlC}, {SIGTERM, true, 128 + SIGTERM, ""},
-      {SIGHUP, true, 128 + SIGHUP, ""}, {SIGINT, false, 1, ""},       {SIGTERM, false, 128 + SIGTERM, ""},
+      {SIGINT, true, 1, controlC, controlCLine}, {SIGQUIT, true, 1, controlC, controlCLine},
+      {SIGTERM, true, 128 + SIGTERM, "", ""},    {SIGHUP, true, 128 + SIGHUP, "", ""},
+      {SIGINT, false, 1, "", controlCLine},      {SIGQUIT, false, 1, "", controlCLine},
+      {SIGTERM, false, 128 + SIGTERM, "", ""},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(std::string(strsignal(row.signal)) + (row.reads ? ", the reader goes on" : ", nobody reads"));
-    int fds[2];
+    int fds[2], errors[2];
     ASSERT_EQ(::pipe2(fds, O_CLOEXEC), 0);
-    int pid = testing::SpawnZevranto(dir.Path, args, {}, fds[1]);
+    ASSERT_EQ(::pipe2(errors, O_CLOEXEC), 0);
+    int pid = testing::SpawnZevranto(dir.Path, args, {}, fds[1], {.StderrFd = errors[1]});
     ::close(fds[1]);
+    ::close(errors[1]);
     ASSERT_TRUE(PipeHolds(fds[0], 60000)) << "the output never filled the pipe";
     std::this_thread::sleep_for(std::chrono::milliseconds(100));  // on into the wait for room
     auto start = std::chrono::steady_clock::now();
@@ -366,8 +381,11 @@ void SignalsWhileTheOutputIsStalled(const TempDir& dir, const std::vector<std::s
     }
     ::close(fds[0]);
     auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    result.Errors = testing::ReadAll(errors[0]);
+    ::close(errors[0]);
     EXPECT_LT(seconds, testing::UnderEmulation() ? 10.0 : 3.0) << "the run did not end in bounded time";
     EXPECT_EQ(result.ExitStatus, row.exitStatus);
+    EXPECT_EQ(result.Errors, row.errors);
     if (!row.reads) continue;  // what a pipe took in before the run gave up may end anywhere
     std::size_t reportAt = row.report.empty() ? result.Output.size() : result.Output.rfind("Exception ");
     ASSERT_NE(reportAt, std::string::npos) << "no failure report";
@@ -441,6 +459,147 @@ TEST(Faults, ASignalInAMachineFormatWritesNothingToStandardOutput) {
     EXPECT_EQ(result.ExitStatus, row.exitStatus);
   }
   ::close(writer);
+}
+
+// A line that never ends (the log is /dev/zero): the interrupt ends its gathering, long
+// before the memory limit would.
+TEST(Faults, AnInterruptEndsALineThatNeverEnds) {
+  if (std::string why = testing::WhyTimesSayNothing(); !why.empty()) GTEST_SKIP() << "times say nothing under " << why;
+  TempDir dir;
+  WriteFile(dir.File("isdn.cfg"), "LogFile: /dev/zero\r\n");
+  int out = ::open("/dev/null", O_WRONLY | O_CLOEXEC), errors[2];
+  ASSERT_EQ(::pipe2(errors, O_CLOEXEC), 0);
+  int pid = testing::SpawnZevranto(dir.Path, {}, {}, out, {.StderrFd = errors[1], .Ulimit = "-v 4000000"});
+  ::close(out);
+  ::close(errors[1]);
+  ASSERT_TRUE(HasOpen(pid, "/dev/zero")) << "the program never opened the log";
+  auto start = std::chrono::steady_clock::now();
+  ::kill(pid, SIGINT);
+  ProgramResult result;
+  result.Errors = testing::ReadAll(errors[0]);
+  ::close(errors[0]);
+  testing::WaitForExit(pid, result);
+  auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_EQ(result.Errors, "zevranto: Control-C hit\n");
+  EXPECT_EQ(result.ExitStatus, 1);
+  EXPECT_LT(seconds, 2.0) << "the interrupt was seen late";
+}
+
+// The CPU time the process has used so far, in seconds.
+double CpuSeconds(int pid) {
+  std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
+  std::string stat((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  std::istringstream fields(stat.substr(stat.rfind(')') + 2));  // after the name, which may hold blanks
+  std::string field;
+  double ticks = 0;
+  for (int i = 3; i <= 15 && fields >> field; ++i)
+    if (i >= 14) ticks += std::stod(field);  // utime and stime
+  return ticks / static_cast<double>(::sysconf(_SC_CLK_TCK));
+}
+
+// A merge that never waits for a piece still looks at the interrupt once a piece. Here each
+// piece of 64 bytes brings a new name, and the merge looks at every name so far for each
+// piece (whether its sums stay in range), so that after a second of CPU time the threads
+// are far ahead of the merge and it takes seconds more to its end.
+TEST(Faults, AnInterruptEndsAMergeThatNeverWaits) {
+  if (std::string why = testing::WhyTimesSayNothing(); !why.empty()) GTEST_SKIP() << "times say nothing under " << why;
+  TempDir dir;
+  WriteFile(dir.File("isdn.cfg"), kCfg);
+  std::string log;
+  for (int i = 0; i < 60000; ++i)
+    log += "Sun, Jun 29 23:59:59 2003 CN=\"net" + std::to_string(i) + "\" DISC=0 RX=1 TX=2 TT=3 ERR=0\r\n";
+  WriteFile(dir.File("isdn.log"), log);
+  int out[2], errors[2];
+  ASSERT_EQ(::pipe2(out, O_CLOEXEC), 0);
+  ASSERT_EQ(::pipe2(errors, O_CLOEXEC), 0);
+  int pid = testing::SpawnZevranto(dir.Path, {"--per-connection", "--format=json", "--jobs=4"}, {}, out[1],
+                                   {.StderrFd = errors[1], .Executable = ZEVRANTO_SMALL_PIECES_EXE});
+  ::close(out[1]);
+  ::close(errors[1]);
+  ASSERT_TRUE(HasOpen(pid, dir.File("isdn.log"))) << "the program never opened the log";
+  while (CpuSeconds(pid) < 1.5) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  auto start = std::chrono::steady_clock::now();
+  ::kill(pid, SIGINT);
+  ProgramResult result;
+  result.Output = testing::ReadAll(out[0]);
+  result.Errors = testing::ReadAll(errors[0]);
+  ::close(out[0]);
+  ::close(errors[0]);
+  testing::WaitForExit(pid, result);
+  auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_EQ(result.Output, "");
+  EXPECT_EQ(result.Errors, "zevranto: Control-C hit\n");
+  EXPECT_EQ(result.ExitStatus, 1);
+  EXPECT_LT(seconds, 2.0) << "the interrupt was seen late";
+}
+
+// Rows told to it.
+struct CountingRenderer final : Renderer {
+  std::size_t Rows = 0;
+  void MonthEnded(const PeriodRow&) override { ++Rows; }
+  void ConnectionEnded(const ConnectionRow&) override { ++Rows; }
+};
+
+struct RowLoopCase {
+  const char* name;
+  void (*tell)(Renderer& renderer);  // many rows, to renderer or rendered by a renderer of its own
+};
+
+// A loop that tells or renders thousands of rows at once looks at the interrupt once a
+// block of rows, as the pass does once a block of the log. The note of an interrupt stays
+// for the rest of the process, so each case runs in a child of its own.
+TEST(Faults, ALoopOfManyRowsLooksAtTheInterruptOnceABlock) {
+  constexpr int kRows = 20000;
+  const RowLoopCase cases[] = {
+      {"a piece's rows told by the merge",
+       [](Renderer& renderer) {
+         MonthRuns merged, piece;
+         for (int i = 0; i < kRows; ++i) {
+           PeriodKey period = KeyOf({i % 2 ? "Jan" : "Feb", "2003"});
+           piece.Roll(period, nullptr);
+           piece.Add({}, period, {1, 0, 0, 0});
+         }
+         merged.MergeAndTell(std::move(piece), renderer);
+       }},
+      {"the rows per connection",
+       [](Renderer& renderer) {
+         ConnectionTotals totals;
+         for (int i = 0; i < kRows; ++i) totals.AddNamed("\"net" + std::to_string(i) + "\"", {1, 0, 0, 0});
+         totals.Finish(renderer, {kRows, kRows, 0});
+       }},
+      {"the bars of the chart",
+       [](Renderer&) {
+         std::string text;  // which takes the document whole, without a look at the interrupt
+         Output out(text);
+         DigitGrouping grouping{NationalSeparators{}};
+         TemporaryPlace place;
+         SvgRenderer chart(out, grouping, place);
+         chart.Begin({});
+         PeriodRow row;
+         row.Month = "Jan";
+         row.Year = "2003";
+         for (int i = 0; i < kRows; ++i) chart.MonthEnded(row);
+         chart.End({kRows, kRows, 0});
+       }},
+  };
+  for (const RowLoopCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EXIT(
+        {
+          Output out(::open("/dev/null", O_WRONLY | O_CLOEXEC), false);
+          InstallSignalHandlers("zevranto", out, {});
+          ::raise(SIGINT);
+          CountingRenderer renderer;
+          int status = 2;  // no interrupt came
+          try {
+            c.tell(renderer);
+          } catch (const Failure& failure) {
+            status = failure.Class == FailureClass::EControlC && renderer.Rows <= kRowsPerLook ? 0 : 1;
+          }
+          std::_Exit(status);
+        },
+        ::testing::ExitedWithCode(0), "");
+  }
 }
 
 std::string RecordOf(std::string_view month, int year) {

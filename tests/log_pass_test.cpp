@@ -1,6 +1,7 @@
 // The whole log pass against the straightforward one, on random logs read with random
 // block sizes: the same table, the same failure on the same line.
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <random>
 #include <string>
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "reference/straightforward_pass.h"
+#include "test_support.h"
 
 namespace zevranto {
 namespace {
@@ -274,6 +276,27 @@ TEST(LogPass, SumRowsOfTheDaysAreTheMonthRowsOfTheClassicReport) {
       EXPECT_EQ(sums[i].substr(12), months[i].substr(8)) << "round " << round << ", " << jobs << " jobs";
     }
   }
+}
+
+// A line of 2 MiB through 32768 pieces of 64 bytes (and one of 20 kB, which the search
+// reads into place in a few steps), records around them: each piece's end is found once,
+// where a search of the rest of the line from every piece inside it took seconds.
+TEST(LogPass, ALineThroughThousandsOfPiecesTakesAboutAsLongAsOneJob) {
+  std::string records;
+  for (int i = 0; i < 200; ++i) records += "Sun, Jun 29 23:59:59 2003 CN=\"net\" DISC=0 RX=1 TX=2 TT=3 ERR=0\r\n";
+  std::string log =
+      records + std::string(20000, 'y') + "\r\n" + records + std::string(std::size_t{2} << 20, 'x') + "\r\n" + records;
+  PassSettings settings;
+  auto seconds = [&](unsigned jobs, std::string& table) {
+    auto start = std::chrono::steady_clock::now();
+    table = testing::RealPass({log}, settings, ReportView::Months, 65536, jobs, 64);
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  };
+  std::string one, inPieces;
+  double oneJob = seconds(1, one), fourJobs = seconds(4, inPieces);
+  EXPECT_EQ(inPieces, one);
+  if (std::string why = testing::WhyTimesSayNothing(); !why.empty()) GTEST_SKIP() << "times say nothing under " << why;
+  EXPECT_LT(fourJobs, 2 * oneJob + 1.0) << "one job: " << oneJob << " s";
 }
 
 }  // namespace

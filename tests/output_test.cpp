@@ -49,6 +49,14 @@ TEST(Output, AFullBufferGoesOutAtAStatementBoundary) {
   captured.Out.WriteLine(huge);
   EXPECT_EQ(captured.Written(), std::string(count * statement.size(), 's') + "before" + huge + "\r\n")
       << "a statement larger than the buffer goes out whole, after what came before it";
+
+  // Written in place, larger than a step of the writes to a file: whole, in order, once.
+  std::string document;
+  for (int i = 0; document.size() < (std::size_t{40} << 20); ++i) document += std::to_string(i) + ',';
+  const std::string expected = captured.Written() + "small" + document;
+  captured.Out.WriteInPlace("small");
+  captured.Out.WriteInPlace(document);
+  EXPECT_TRUE(captured.Written() == expected) << "a statement written in place went out otherwise";
 }
 
 TEST(Output, AFailedWriteIsKeptAndLaterOutputSkipped) {

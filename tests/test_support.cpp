@@ -125,6 +125,15 @@ static std::vector<std::string> Wrapper() {
 
 bool UnderEmulation() { return ZEVRANTO_EMULATOR[0] != '\0'; }
 
+std::string WhyTimesSayNothing() {
+#ifdef ZEVRANTO_SANITIZED
+  return "a sanitizer's build";
+#endif
+  if (UnderEmulation()) return "the emulator";
+  if (std::getenv("ZEVRANTO_WRAPPER")) return "the wrapper";
+  return {};
+}
+
 int SpawnZevranto(const std::string& dir, const std::vector<std::string>& args,
                   const std::map<std::string, std::string>& env, int stdoutFd, SpawnOptions options) {
   std::vector<std::string> argv;

@@ -65,6 +65,10 @@ int SpawnZevranto(const std::string& dir, const std::vector<std::string>& args,
 // Whether the program runs under the emulator of a cross build.
 bool UnderEmulation();
 
+// Why times measured here say nothing of the program's own (an emulator, a wrapper such as
+// valgrind, a sanitizer), for a timing test to skip; empty where they do.
+std::string WhyTimesSayNothing();
+
 // Waits for the process and fills in its ExitStatus.
 void WaitForExit(int pid, ProgramResult& result);
 

@@ -62,6 +62,7 @@ void LineReader::Close() {
 bool LineReader::Refill() {
   if (exhausted_ || fd_ < 0) return false;
   if (flushBeforeRead_) flushBeforeRead_->FlushAndCheck();
+  RaiseIfInterrupted();  // once a block, so that gathering a line without end ends too
   std::ptrdiff_t n = 0;
   for (;;) {
     n = ReadSome(fd_, block_.data(), block_.size());

@@ -20,7 +20,8 @@ class LineReader {
   static constexpr std::size_t kDefaultBlockSize = 64 * 1024;
 
   // Before each read of a block the output (if any) is handed to the system, so that
-  // nothing printed waits behind a read that may block, and a failed write is noticed.
+  // nothing printed waits behind a read that may block, and a failed write is noticed; a
+  // noted interrupt is raised there too, so that a line without end gives way to it.
   explicit LineReader(Output* flushBeforeRead = nullptr, std::size_t blockSize = kDefaultBlockSize);
   ~LineReader();
   LineReader(const LineReader&) = delete;

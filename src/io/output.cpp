@@ -18,6 +18,10 @@ namespace zevranto {
 
 static_assert(std::atomic<std::size_t>::is_always_lock_free, "the signal handler reads the buffered length");
 
+// A write to a file takes at most this much, so that a statement of gigabytes gives way to
+// an interrupt.
+constexpr std::size_t kLargestWrite = std::size_t{16} << 20;
+
 // A regular file or a device takes a buffer in one write; elsewhere a write may wait.
 static bool WriteMayWait(int fd) {
   struct stat info {};
@@ -48,6 +52,8 @@ int Output::WriteOut(std::string_view bytes, std::size_t& done, std::int64_t dea
     }
     std::size_t piece = bytes.size() - done;
     if (chunked_ && piece > PIPE_BUF) piece = PIPE_BUF;  // room for PIPE_BUF bytes is what POLLOUT promises
+    if (piece > kLargestWrite)
+      piece = kLargestWrite;  // a file takes a large statement in steps, each after a look at the note
     ssize_t n = ::write(fd_, bytes.data() + done, piece);
     if (n >= 0) {
       done += static_cast<std::size_t>(n);
@@ -105,6 +111,10 @@ void Output::WriteAround(std::string_view first, std::string_view second) {
   if (status_ != 0) return;
   large_.assign(first);
   large_ += second;
+  WriteLarge();
+}
+
+void Output::WriteLarge() {
   largeWritten_ = 0;
   int error = WriteOut(large_, largeWritten_, kNoDeadline, true);
   if (error == EINTR) RaiseIfInterrupted();  // the rest stays for Drain

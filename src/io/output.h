@@ -64,6 +64,7 @@ class Output {
 
  private:
   void WriteAround(std::string_view first, std::string_view second);
+  void WriteLarge();
   int WriteOut(std::string_view bytes, std::size_t& done, std::int64_t deadline, bool stopOnNote);
 
   int fd_;

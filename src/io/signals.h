@@ -3,6 +3,7 @@
 // and ends itself from there. Fatal faults write the failure report from the handler.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -33,6 +34,10 @@ int NotedSignal();
 // Raises EControlC for a noted SIGINT or SIGQUIT, TerminationRequest for SIGTERM or
 // SIGHUP; does nothing when none was noted.
 void RaiseIfInterrupted();
+
+// A loop that renders rows looks at the note once per this many: about as often as the
+// pass looks once a block, where every record of the block ends a row.
+constexpr std::size_t kRowsPerLook = 256;
 
 // Ends the process by the signal's default action.
 [[noreturn]] void EndBySignal(int signal);

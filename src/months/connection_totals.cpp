@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iterator>
 
+#include "io/signals.h"
 #include "months/sums.h"
 #include "records/connection_name.h"
 
@@ -79,7 +80,10 @@ void ConnectionTotals::Finish(Renderer& renderer, const RunStatistics& statistic
   names.reserve(entries_.size());
   for (const Entry& entry : entries_) names.push_back(entry.Name);
   renderer.ConnectionsBegin(names);
-  for (const Entry& entry : entries_) renderer.ConnectionEnded(RowOf(entry.Name, entry.Totals));
+  for (std::size_t i = 0; i < entries_.size(); ++i) {
+    if (i % kRowsPerLook == 0) RaiseIfInterrupted();
+    renderer.ConnectionEnded(RowOf(entries_[i].Name, entries_[i].Totals));
+  }
   renderer.ConnectionsTotal(RowOf({}, all_));
   renderer.End(statistics);
 }

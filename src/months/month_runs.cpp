@@ -3,6 +3,7 @@
 #include <new>
 
 #include "base/failure.h"
+#include "io/signals.h"
 #include "months/sums.h"
 
 namespace zevranto {
@@ -266,7 +267,10 @@ void MonthRuns::MergeAndTell(Summary&& next, Renderer& renderer) {
     // have rows put together ahead, and the last of them has none.
     std::vector<MonthRun>& runs = merged.runs_;
     if (runs.size() >= 2) {
-      for (std::size_t i = 0; i + 1 < runs.size(); ++i) merged.Tell(runs[i], runs[i].SumFollows, renderer, ahead);
+      for (std::size_t i = 0; i + 1 < runs.size(); ++i) {
+        if (i % kRowsPerLook == 0) RaiseIfInterrupted();
+        merged.Tell(runs[i], runs[i].SumFollows, renderer, ahead);
+      }
       runs.erase(runs.begin(), runs.end() - 1);
       runs.shrink_to_fit();  // the room of a whole stretch's runs is not kept (it fails quietly)
     }

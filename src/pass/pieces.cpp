@@ -47,6 +47,7 @@ struct Piece {
   TrafficTotals Reach;  // how far its counters can move a sum
   bool Trouble = false;  // the merge cannot take it: the sequential pass goes on from Start
   bool Ready = false;
+  std::uint64_t Next = 0;  // the index of the piece that follows it; those between are inside its last line
 };
 
 // The whole of [offset, offset + size) by pread; false where the file gives less.
@@ -60,20 +61,6 @@ bool ReadAt(int fd, std::uint64_t offset, char* data, std::size_t size) {
     offset += static_cast<std::uint64_t>(n);
   }
   return true;
-}
-
-// Where the line that holds byte at ends (just after its LF), at most limit; limit where the
-// file cannot be read.
-std::uint64_t LineStartFrom(int fd, std::uint64_t at, std::uint64_t limit) {
-  if (at == 0) return 0;
-  char window[4096];
-  for (std::uint64_t from = at - 1; from < limit; from += sizeof window) {
-    std::size_t size = static_cast<std::size_t>(std::min<std::uint64_t>(sizeof window, limit - from));
-    if (!ReadAt(fd, from, window, size)) return limit;
-    if (const void* lf = std::memchr(window, '\n', size))
-      return from + static_cast<std::uint64_t>(static_cast<const char*>(lf) - window) + 1;
-  }
-  return limit;
 }
 
 // Just after the last LF before size, or 0.
@@ -145,7 +132,7 @@ class PieceCounter {
         if (slot.Ready) {
           Piece piece = std::move(slot);
           slot = Piece{};
-          merged_ = i + 1;
+          merged_ = piece.Next;  // the next piece the merge takes
           room_.notify_all();
           return piece;
         }
@@ -177,14 +164,28 @@ class PieceCounter {
       rows.reset();  // they are told at the merge then
     }
     for (;;) {
-      std::uint64_t i;
+      std::uint64_t i, start;
       {
         std::unique_lock<std::mutex> lock(mutex_);
-        room_.wait(lock, [&] { return stop_ || next_ >= count_ || next_ < merged_ + window_; });
+        room_.wait(lock, [&] { return stop_ || (!searching_ && (next_ >= count_ || next_ < merged_ + window_)); });
         if (stop_ || next_ >= count_) return;
-        i = next_++;
+        i = next_;
+        start = nextStart_;
+        searching_ = true;
       }
-      Piece piece = Count(i, bytes, index, rows.get(), out.get(), text);
+      // Where this piece ends the next one begins: found once, here, and handed on before
+      // the piece is counted. The pieces that begin inside its last line are passed over.
+      Extent extent = FindEnd(i, start, bytes);
+      std::uint64_t next = extent.Stop >= end_ ? count_ : extent.Stop / pieceSize_;
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        searching_ = false;
+        nextStart_ = extent.Stop;
+        next_ = next;
+      }
+      room_.notify_all();
+      Piece piece = Count(start, extent, bytes, index, rows.get(), out.get(), text);
+      piece.Next = next;
       {
         std::lock_guard<std::mutex> lock(mutex_);
         piece.Ready = true;
@@ -195,29 +196,102 @@ class PieceCounter {
     }
   }
 
+  // How far a piece goes, and how much of it the search read already.
+  struct Extent {
+    std::uint64_t Stop = 0;  // just after its last LF
+    std::uint64_t ReadFrom = 0;  // bytes holds [ReadFrom, Stop) of the file at their place already
+    bool Whole = true;  // false: the file gave less, or memory ran out
+  };
+
+  // Piece i, which begins at start, ends just after the first LF at or after the last byte
+  // of its nominal stretch. The search reads into the room of bytes after that stretch, in
+  // steps that grow: what it read is at its place while it follows on from there (a line of
+  // usual length), and a longer line goes round in that room, to be read whole once found.
+  // The search gives up when the run stops.
+  Extent FindEnd(std::uint64_t i, std::uint64_t start, std::vector<char>& bytes) const {
+    Extent extent;
+    if (i + 1 == count_) {
+      extent.Stop = extent.ReadFrom = end_;
+      return extent;
+    }
+    constexpr std::size_t kFirstStep = 4096, kLargestRoom = std::size_t{1} << 20;
+    std::uint64_t from = (i + 1) * pieceSize_ - 1;  // below end_, which follows an LF
+    auto at = static_cast<std::size_t>(from - start);
+    try {
+      std::size_t spare = bytes.capacity() > at ? bytes.capacity() - at : 0;
+      std::size_t room = std::clamp(spare, kFirstStep, kLargestRoom), used = 0;
+      bool inPlace = true;
+      for (std::uint64_t next = from, step = kFirstStep; !stop_.load(std::memory_order_relaxed);
+           step = std::min<std::uint64_t>(step * 2, room)) {
+        if (used + step > room) {
+          used = 0;
+          inPlace = false;
+        }
+        auto size = static_cast<std::size_t>(std::min(step, end_ - next));
+        if (bytes.size() < at + used + size) bytes.resize(at + used + size);
+        char* into = bytes.data() + at + used;
+        if (!ReadAt(fd_, next, into, size)) break;
+        if (const void* lf = std::memchr(into, '\n', size)) {
+          extent.Stop = next + static_cast<std::uint64_t>(static_cast<const char*>(lf) - into) + 1;
+          extent.ReadFrom = inPlace ? from : extent.Stop;
+          return extent;
+        }
+        next += size;
+        used += size;
+        if (next >= end_) break;
+      }
+    } catch (const std::bad_alloc&) {
+      // The piece goes back to the sequential pass, and every one after it.
+    }
+    extent.Stop = end_;
+    extent.Whole = false;
+    return extent;
+  }
+
   // Memory that runs out in a thread (or anything else it cannot count) makes the piece one
   // to be read again the sequential way, where a failure is reported as in one pass.
-  Piece Count(std::uint64_t i, std::vector<char>& bytes, RecordIndex& index, Renderer* rows, Output* out,
-              std::string& text) const {
+  Piece Count(std::uint64_t start, const Extent& extent, std::vector<char>& bytes, RecordIndex& index, Renderer* rows,
+              Output* out, std::string& text) const {
     try {
-      return CountOrRaise(i, bytes, index, rows, out, text);
+      return CountOrRaise(start, extent, bytes, index, rows, out, text);
     } catch (const std::exception&) {
       Piece piece;
-      piece.Start = LineStartFrom(fd_, i * pieceSize_, end_);
+      piece.Start = start;
       piece.Trouble = true;
       return piece;
     }
   }
 
-  Piece CountOrRaise(std::uint64_t i, std::vector<char>& bytes, RecordIndex& index, Renderer* rows, Output* out,
-                     std::string& text) const {
+  Piece CountOrRaise(std::uint64_t start, const Extent& extent, std::vector<char>& bytes, RecordIndex& index,
+                     Renderer* rows, Output* out, std::string& text) const {
     Piece piece;
-    piece.Start = LineStartFrom(fd_, i * pieceSize_, end_);
-    std::uint64_t stop = i + 1 == count_ ? end_ : LineStartFrom(fd_, (i + 1) * pieceSize_, end_);
+    piece.Start = start;
     piece.View = model_.Fresh();
-    if (stop <= piece.Start) return piece;  // a line longer than a piece: a later piece holds it
-    bytes.resize(static_cast<std::size_t>(stop - piece.Start));
-    if (!ReadAt(fd_, piece.Start, bytes.data(), bytes.size()) || !index.Build({bytes.data(), bytes.size()})) {
+    if (!extent.Whole) {
+      piece.Trouble = true;
+      return piece;
+    }
+    if (extent.Stop <= start) return piece;
+    auto size = static_cast<std::size_t>(extent.Stop - start),
+         readTo = static_cast<std::size_t>(extent.ReadFrom - start);
+    if (readTo < size) {
+      bytes.resize(size);  // the rest is in place, within the room the search had
+    } else {
+      bytes.clear();
+      bytes.reserve(size);
+    }
+    // What the search left, a few MiB at a time, so that a long line gives way when the run stops.
+    constexpr std::size_t kReadStep = std::size_t{16} << 20;
+    for (std::size_t done = 0; done < readTo;) {
+      std::size_t step = std::min(readTo - done, kReadStep);
+      if (bytes.size() < done + step) bytes.resize(done + step);
+      if (stop_.load(std::memory_order_relaxed) || !ReadAt(fd_, start + done, bytes.data() + done, step)) {
+        piece.Trouble = true;
+        return piece;
+      }
+      done += step;
+    }
+    if (stop_.load(std::memory_order_relaxed) || !index.Build({bytes.data(), bytes.size()})) {
       piece.Trouble = true;
       return piece;
     }
@@ -252,7 +326,9 @@ class PieceCounter {
   std::mutex mutex_;
   std::condition_variable room_;
   std::uint64_t next_ = 0, merged_ = 0;
-  bool stop_ = false;
+  std::uint64_t nextStart_ = 0;  // where piece next_ begins
+  bool searching_ = false;  // a worker is finding where piece next_ begins
+  std::atomic<bool> stop_ = false;
   std::unique_ptr<Thread[]> workers_;
   unsigned started_ = 0;
 };
@@ -281,7 +357,8 @@ std::uint64_t MergePieces(LogPass& pass, LineReader& reader, Summary& summary, R
     return 0;
   }
   if (!pieces->Started()) return 0;
-  for (std::uint64_t i = 0; i < pieces->Count(); ++i) {
+  for (std::uint64_t i = 0; i < pieces->Count();) {
+    RaiseIfInterrupted();  // once a piece, as the sequential pass looks once a block
     reader.FlushOutput();  // the rows merged so far reach a reader before the wait
     Piece piece = pieces->Take(i);
     if (piece.Trouble || !summary.MergesSafely(piece.Reach) || !MergedWhole(summary, piece, renderer))
@@ -289,6 +366,7 @@ std::uint64_t MergePieces(LogPass& pass, LineReader& reader, Summary& summary, R
     pass.Statistics.LinesRead += piece.Lines;
     pass.Statistics.LinesProcessed += piece.Records;
     lines += piece.Lines;
+    i = piece.Next;
   }
   return end;
 }

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "io/signals.h"
 #include "months/costs.h"
 #include "months/sums.h"
 #include "records/record_fields.h"
@@ -94,7 +95,8 @@ void CsvRenderer::ConnectionsTotal(const ConnectionRow& total) {
   rows_.Append(row_);
 }
 
-// With no record counted there is only the header.
+// With no record counted there is only the header. The rows go out as they are, without a
+// copy: a document of gigabytes would take seconds more, with no look at an interrupt.
 void CsvRenderer::End(const RunStatistics& statistics) {
   out_.Write(header_);
   if (statistics.LinesProcessed > 0) rows_.WriteTo(out_);
@@ -377,6 +379,7 @@ void SvgRenderer::End(const RunStatistics& statistics) {
   Bar bar;
   constexpr std::size_t kPiece = 64 * 1024;
   for (std::int64_t i = 0; i < count; ++i) {
+    if (i % kRowsPerLook == 0) RaiseIfInterrupted();
     BarHead head;
     kept.Take(reinterpret_cast<char*>(&head), sizeof head);
     bar.Bytes = head.Bytes;
