@@ -214,6 +214,33 @@ TEST(LogPass, AYearBeyondTheRangeStopsAtItsRowInEveryCut) {
         << "pieces of " << pieceSize;
 }
 
+// A call of 10^18 a year, each its year's only month: a piece's calls reach beyond the range
+// of a cost while no row's cost does, until the year whose month holds two calls of 5 * 10^18.
+// The months and the days merge such a piece whole (they sum a row's calls in 128 bits), and
+// give the bytes of one pass, whatever the cut.
+TEST(LogPass, PiecesWhoseCallsReachBeyondTheRangeOfACostMergeAsOnePass) {
+  Tariff tariff;
+  tariff.UnitSeconds = 1;
+  tariff.UnitPrice = 1000000000 * kMoneyUnit;
+  PassSettings settings;
+  settings.Costs = &tariff;
+  for (bool beyond : {false, true}) {
+    std::string log;
+    for (int year = 2000; year < 2040; ++year) {
+      std::string stamp = "Sat, Jan 01 10:00:00 " + std::to_string(year);
+      log += stamp + " DISC=0 RX=1 TT=100000\n";
+      if (beyond && year == 2031) log += stamp + " DISC=0 RX=1 TT=500000\n" + stamp + " DISC=0 RX=1 TT=500000\n";
+    }
+    for (ReportView view : {ReportView::Months, ReportView::Days}) {
+      std::string expected = testing::StraightforwardPass({log}, settings, view);
+      ASSERT_EQ(expected.find("Invalid floating point operation") != std::string::npos, beyond);
+      for (std::size_t pieceSize = 40; pieceSize < 2000; pieceSize += 73)
+        ASSERT_EQ(testing::RealPass({log}, settings, view, 65536, 4, pieceSize), expected)
+            << "pieces of " << pieceSize << ", view " << static_cast<int>(view);
+    }
+  }
+}
+
 // Months each in one piece (a month text that comes back is in another year), their days in
 // any order and coming back, some day texts that are no day, at any time of day.
 std::string ContiguousMonthsLog(std::mt19937& random) {

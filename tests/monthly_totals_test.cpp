@@ -49,7 +49,7 @@ struct RecordingRenderer final : Renderer {
 // A record as the pass counts it: what it closes told first.
 void Count(MonthRuns& totals, Renderer& renderer, LinePeriod period, TrafficTotals line) {
   totals.Roll(KeyOf(period), &renderer);
-  totals.Add({}, KeyOf(period), line);
+  totals.Add({}, KeyOf(period), {line});
 }
 
 TEST(MonthlyTotals, EndsMonthsAndYearsInLogOrder) {
@@ -199,7 +199,7 @@ View SummaryOf(const std::vector<TestRecord>& records, std::size_t first, std::s
     PeriodKey period = KeyOf({records[i].Month, records[i].Year, records[i].Day});
     view.Roll(period, nullptr);
     std::string line = "CN=" + records[i].Name + " DISC=";
-    view.Add(records[i].Name.empty() ? "DISC=" : line, period, records[i].Counters);
+    view.Add(records[i].Name.empty() ? "DISC=" : line, period, {records[i].Counters});
   }
   return view;
 }

@@ -9,20 +9,20 @@
 
 namespace zevranto {
 
-void ConnectionTotals::Add(std::string_view line, PeriodKey, const TrafficTotals& counters) {
-  AddNamed(FieldText(line, kConnectionKey, true), counters);
+void ConnectionTotals::Add(std::string_view line, PeriodKey, const CallTotals& call) {
+  AddNamed(FieldText(line, kConnectionKey, true), call);
 }
 
-void ConnectionTotals::AddNamed(std::string_view name, const TrafficTotals& counters) {
+void ConnectionTotals::AddNamed(std::string_view name, const CallTotals& call) {
   GroupKeyOf(name, key_);
-  TrafficTotals all = SumOf(all_, counters);
+  CallTotals all = SumOf(all_, call);
   auto found = indexByKey_.find(key_);
   if (found == indexByKey_.end()) {
     found = indexByKey_.emplace(key_, entries_.size()).first;
     entries_.push_back({std::string(name), {}});
   }
   Entry& entry = entries_[found->second];
-  entry.Totals = SumOf(entry.Totals, counters);
+  entry.Totals = SumOf(entry.Totals, call);
   all_ = all;
 }
 
@@ -61,16 +61,18 @@ void ConnectionTotals::Merge(ConnectionTotals&& next) {
   all_ = SumOf(all_, next.all_);
 }
 
-bool ConnectionTotals::MergesSafely(const TrafficTotals& reach) const {
+bool ConnectionTotals::MergesSafely(const CallTotals& reach) const {
   if (!WithinReach(all_, reach)) return false;
   for (const Entry& entry : entries_)
     if (!WithinReach(entry.Totals, reach)) return false;
   return true;
 }
 
-static ConnectionRow RowOf(std::string_view name, const TrafficTotals& totals) {
+// A connection costs its calls alone.
+static ConnectionRow RowOf(std::string_view name, const CallTotals& totals) {
   ConnectionRow row;
   static_cast<RowFigures&>(row) = FiguresOf(totals);
+  row.Cost = totals.Cost;
   row.Name = name;
   return row;
 }

@@ -17,33 +17,33 @@ class ConnectionTotals final : public Summary {
  public:
   struct Entry {
     std::string Name;  // as first seen; empty for the records without a CN= value
-    TrafficTotals Totals;
+    CallTotals Totals;
   };
 
-  void Add(std::string_view line, PeriodKey period, const TrafficTotals& counters) override;
+  void Add(std::string_view line, PeriodKey period, const CallTotals& call) override;
   // The names, the rows and their total, then the end. Raises EInvalidOp when a row's
   // Total leaves the range, before the renderer is told of that row.
   void Finish(Renderer& renderer, const RunStatistics& statistics) override;
 
-  // A name's counters; EInvalidOp when a sum (of the name, or of all) leaves the range,
-  // and nothing is added.
-  void AddNamed(std::string_view name, const TrafficTotals& counters);
+  // A name's call; EInvalidOp when a sum (of the name, or of all) leaves the range, and
+  // nothing is added.
+  void AddNamed(std::string_view name, const CallTotals& call);
   // The summary of the stretch that follows: each name keeps its first spelling, new names
   // come after, in their order.
   void Merge(ConnectionTotals&& next);
 
   std::unique_ptr<Summary> Fresh() const override { return std::make_unique<ConnectionTotals>(); }
-  bool MergesSafely(const TrafficTotals& reach) const override;
+  bool MergesSafely(const CallTotals& reach) const override;
   void MergeAndTell(Summary&& next, Renderer&) override { Merge(std::move(static_cast<ConnectionTotals&>(next))); }
 
   const std::vector<Entry>& Entries() const { return entries_; }
-  const TrafficTotals& All() const { return all_; }
+  const CallTotals& All() const { return all_; }
 
  private:
   std::vector<Entry> entries_;
   std::unordered_map<std::string, std::size_t> indexByKey_;
   std::string key_;  // reused, so that a record allocates nothing once its name is known
-  TrafficTotals all_;
+  CallTotals all_;
 };
 
 }  // namespace zevranto

@@ -1,6 +1,5 @@
 #include "months/costs.h"
 
-#include "base/failure.h"
 #include "months/sums.h"
 
 namespace zevranto {
@@ -27,14 +26,6 @@ Money MonthRowCost(const Tariff& tariff, CallCosts calls, const TrafficTotals& t
 
 Money MonthCost(const Tariff& tariff, CallCosts calls, std::int64_t minutes, std::int64_t mbyte) {
   return Narrowed(calls + tariff.MonthlyFee + PlanCharges(tariff, minutes, mbyte));
-}
-
-std::int64_t Cents(Money value) { return static_cast<std::int64_t>(RoundedQuotient(value, kMoneyUnit / 100)); }
-
-Money CheckedCost(Money sum, Money value) {
-  Money result = 0;
-  if (__builtin_add_overflow(sum, value, &result)) RaiseInvalidOp();
-  return result;
 }
 
 }  // namespace zevranto

@@ -27,10 +27,4 @@ Money MonthCost(const Tariff& tariff, CallCosts calls, std::int64_t minutes, std
 // the row's Total) leaves the signed 64-bit range.
 Money MonthRowCost(const Tariff& tariff, CallCosts calls, const TrafficTotals& totals, std::int64_t records);
 
-// value rounded half away from zero to whole hundredths of the currency, in cents.
-std::int64_t Cents(Money value);
-
-// sum + value; EInvalidOp beyond the signed 64-bit range.
-Money CheckedCost(Money sum, Money value);
-
 }  // namespace zevranto

@@ -22,13 +22,13 @@ TrafficTotals LimitCheckTotals::Needed(const TrafficTotals& counters) const {
   return needed;
 }
 
-void LimitCheckTotals::Add(std::string_view, PeriodKey, const TrafficTotals& counters) {
-  sums_ = SumOf(sums_, Needed(counters));
-  calls_ += counters.Cost;
+void LimitCheckTotals::Add(std::string_view, PeriodKey, const CallTotals& call) {
+  sums_ = SumOf(sums_, Needed(call));
+  calls_ += call.Cost;
   ++records_;
 }
 
-bool LimitCheckTotals::MergesSafely(const TrafficTotals& reach) const { return WithinReach(sums_, Needed(reach)); }
+bool LimitCheckTotals::MergesSafely(const CallTotals& reach) const { return WithinReach(sums_, Needed(reach)); }
 
 void LimitCheckTotals::MergeAndTell(Summary&& next, Renderer&) {
   auto& other = static_cast<LimitCheckTotals&>(next);
@@ -44,8 +44,7 @@ void LimitCheckTotals::Finish(Renderer& renderer, const RunStatistics& statistic
 
 namespace {
 
-LimitCheck Checked(std::string_view measure, std::int64_t value, std::int64_t limit,
-                   std::optional<WideFigure> estimate) {
+LimitCheck Checked(LimitMeasure measure, std::int64_t value, std::int64_t limit, std::optional<WideFigure> estimate) {
   LimitCheck check;
   check.Measure = measure;
   check.Value = value;
@@ -95,8 +94,10 @@ MonthCheck CheckMonth(const Tariff& tariff, MonthNumber month, const LocalTime& 
 
   MonthCheck check;
   check.Month = month;
-  if (tariff.LimitMinutes) check.Checks.push_back(Checked("minutes", minutes, *tariff.LimitMinutes, estimate(minutes)));
-  if (tariff.LimitMByte) check.Checks.push_back(Checked("mbyte", mbyte, *tariff.LimitMByte, estimate(mbyte)));
+  if (tariff.LimitMinutes)
+    check.Checks.push_back(Checked(LimitMeasure::Minutes, minutes, *tariff.LimitMinutes, estimate(minutes)));
+  if (tariff.LimitMByte)
+    check.Checks.push_back(Checked(LimitMeasure::MByte, mbyte, *tariff.LimitMByte, estimate(mbyte)));
   if (tariff.LimitCost) {
     Money cost = records == 0 ? 0 : MonthCost(tariff, calls, minutes, mbyte);
     std::optional<WideFigure> costEstimate;
@@ -106,7 +107,7 @@ MonthCheck CheckMonth(const Tariff& tariff, MonthNumber month, const LocalTime& 
       WideMoney charges = PlanCharges(tariff, scaled(minutes), scaled(mbyte));
       costEstimate = RoundedQuotient(scaled(calls) + tariff.MonthlyFee + charges, kMoneyUnit / 100);
     }
-    check.Checks.push_back(Checked("cost", Cents(cost), Cents(*tariff.LimitCost), costEstimate));
+    check.Checks.push_back(Checked(LimitMeasure::Cost, Cents(cost), Cents(*tariff.LimitCost), costEstimate));
   }
   return check;
 }

@@ -20,11 +20,11 @@ class LimitCheckTotals final : public Summary {
   // Only the counters that a figure needs are summed: EInvalidOp when one of their sums
   // leaves the range, and nothing is added. The calls' costs are summed without a bound,
   // and the month's cost is checked at the end, as a row's is where it closes.
-  void Add(std::string_view line, PeriodKey period, const TrafficTotals& counters) override;
+  void Add(std::string_view line, PeriodKey period, const CallTotals& call) override;
   void Finish(Renderer& renderer, const RunStatistics& statistics) override;
 
   std::unique_ptr<Summary> Fresh() const override { return std::make_unique<LimitCheckTotals>(tariff_, month_, now_); }
-  bool MergesSafely(const TrafficTotals& reach) const override;
+  bool MergesSafely(const CallTotals& reach) const override;
   void MergeAndTell(Summary&& next, Renderer&) override;
 
  private:
@@ -34,7 +34,7 @@ class LimitCheckTotals final : public Summary {
   const Tariff& tariff_;
   MonthNumber month_;
   LocalTime now_;
-  TrafficTotals sums_;  // of the needed counters, without the costs
+  TrafficTotals sums_;  // of the needed counters
   CallCosts calls_ = 0;
   std::int64_t records_ = 0;
 };

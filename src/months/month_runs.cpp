@@ -43,7 +43,7 @@ void MonthRuns::TellUntilBeyond(const MonthRun& block, Renderer& renderer, const
   for (std::size_t i = block.EndsFrom; i < block.EndsTo; ++i) {
     const RowEnd& row = ahead.RowEnds[i];
     renderer.RowsAhead(text.substr(from, row.To - from));
-    groupCost_ = CheckedCost(groupCost_, row.Cost);
+    groupCost_ = CheckedSum(groupCost_, row.Cost);
     from = row.To;
   }
   RaiseInvalidOp();  // the block's sum was beyond the range, so one of its rows was
@@ -54,11 +54,11 @@ void MonthRuns::TellSum(const MonthRun& run, Renderer& renderer) {
   PeriodRow row = RowOf(run.Last, run.Group.Sums, texts);
   row.Day = {};
   if (rows_ == RunRows::Days) {
-    if (tariff_) row.Totals.Cost = MonthRowCost(*tariff_, run.Group.Calls, run.Group.Sums, run.Group.Records);
+    if (tariff_) row.Cost = MonthRowCost(*tariff_, run.Group.Calls, run.Group.Sums, run.Group.Records);
     renderer.MonthSummed(row);
   } else {
     row.Month = {};
-    row.Totals.Cost = groupCost_;
+    row.Cost = groupCost_;
     renderer.YearEnded(row);
   }
 }
@@ -78,7 +78,7 @@ void MonthRuns::Tell(MonthRun& run, bool sumFollows, Renderer& renderer, const A
   } else {
     PeriodTexts texts;
     PeriodRow row = RowOf(run.Last, run.Sums, texts);
-    row.Totals.Cost = run.Cost = RowCost(run);  // kept, for a row put together ahead of its turn
+    row.Cost = run.Cost = RowCost(run);  // kept, for a row put together ahead of its turn
     if (rows_ == RunRows::Days) {
       renderer.DayEnded(row);
     } else {
@@ -87,7 +87,7 @@ void MonthRuns::Tell(MonthRun& run, bool sumFollows, Renderer& renderer, const A
     }
   }
   // The row that takes it out of range stands.
-  if (CostsAddUp()) groupCost_ = CheckedCost(groupCost_, run.Cost);
+  if (CostsAddUp()) groupCost_ = CheckedSum(groupCost_, run.Cost);
   if (!sumFollows) return;
   if (run.SumTo > run.SumFrom) renderer.RowsAhead(text.substr(run.SumFrom, run.SumTo - run.SumFrom));
   else TellSum(run, renderer);
@@ -156,7 +156,7 @@ void MonthRuns::RowsAhead(Renderer& rows, Output& out, std::string& text) {
       if (!firstGroup) {
         block.Cost = run.GroupCost;
       } else if (tariff_ && CostsAddUp()) {
-        block.Cost = CheckedCost(block.Cost, run.Cost);
+        block.Cost = CheckedSum(block.Cost, run.Cost);
         ahead_.RowEnds.push_back({run.RowTo, run.Cost});
         block.EndsTo = ahead_.RowEnds.size();
       }
@@ -189,23 +189,22 @@ static GroupSums Joined(const GroupSums& before, const GroupSums& own) {
   return {SumOf(before.Sums, own.Sums), before.Calls + own.Calls, before.Records + own.Records};
 }
 
-void MonthRuns::Add(std::string_view, PeriodKey period, const TrafficTotals& record) {
-  TrafficTotals counters = record;
-  counters.Cost = 0;
+void MonthRuns::Add(std::string_view, PeriodKey period, const CallTotals& call) {
+  const TrafficTotals& counters = call;
   TrafficTotals group = SumOf(group_.Sums, counters);
   if (open_) {
     MonthRun& run = runs_.back();
     run.Sums = SumOf(run.Sums, counters);
     ++run.Records;
     run.Last = period;
-    run.Calls += record.Cost;
+    run.Calls += call.Cost;
   } else {
     runs_.push_back({counters, 1, period, period, {}, false});
-    runs_.back().Calls = record.Cost;
+    runs_.back().Calls = call.Cost;
     open_ = true;
   }
   group_.Sums = group;
-  group_.Calls += record.Cost;
+  group_.Calls += call.Cost;
   ++group_.Records;
   runs_.back().Group = group_;
 }
@@ -250,7 +249,9 @@ void MonthRuns::Merge(MonthRuns&& next) {
   group_ = next.group_;
 }
 
-bool MonthRuns::MergesSafely(const TrafficTotals& reach) const {
+// The calls' costs are summed in 128 bits, unchecked until a row closes: only the counters
+// can leave the range in a merge.
+bool MonthRuns::MergesSafely(const CallTotals& reach) const {
   if (!WithinReach(group_.Sums, reach)) return false;
   return !open_ || WithinReach(runs_.back().Sums, reach);
 }

@@ -22,13 +22,13 @@ enum class RunRows { Months, Days };
 
 // What a Sum row adds up: its group's sums, calls and records so far.
 struct GroupSums {
-  TrafficTotals Sums;  // its Cost stays 0, as a run's
+  TrafficTotals Sums;
   CallCosts Calls = 0;
   std::int64_t Records = 0;
 };
 
 struct MonthRun {
-  TrafficTotals Sums;  // its Cost stays 0: the calls' costs are summed in Calls
+  TrafficTotals Sums;
   std::int64_t Records = 0;
   PeriodKey First, Last;  // of its first and of its last record
   GroupSums Group;  // of its group up to its end, from where the group begins in the summary
@@ -56,7 +56,7 @@ class MonthRuns final : public Summary {
   // the month's row costs.
   explicit MonthRuns(const Tariff* tariff = nullptr, RunRows rows = RunRows::Months) : tariff_(tariff), rows_(rows) {}
   void Roll(PeriodKey period, Renderer* renderer) override;
-  void Add(std::string_view line, PeriodKey period, const TrafficTotals& counters) override;
+  void Add(std::string_view line, PeriodKey period, const CallTotals& call) override;
   void Finish(Renderer& renderer, const RunStatistics& statistics) override;
 
   // Joins the summary of the stretch that follows, as one pass over both stretches would
@@ -64,7 +64,7 @@ class MonthRuns final : public Summary {
   void Merge(MonthRuns&& next);
 
   std::unique_ptr<Summary> Fresh() const override { return std::make_unique<MonthRuns>(tariff_, rows_); }
-  bool MergesSafely(const TrafficTotals& reach) const override;
+  bool MergesSafely(const CallTotals& reach) const override;
   void MergeAndTell(Summary&& next, Renderer& renderer) override;
   void RowsAhead(Renderer& rows, Output& out, std::string& text) override;
 

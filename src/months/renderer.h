@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,12 +14,14 @@
 #include "io/config_lookup.h"
 #include "io/output.h"
 #include "records/connection_name.h"
+#include "records/money.h"
 #include "records/month_number.h"
 #include "records/traffic_totals.h"
 
 namespace zevranto {
 
-// A row's sums with the values derived from them, computed here alone.
+// A row's sums with the values derived from them, computed here alone, and what the row
+// costs where a tariff gives it one.
 struct RowFigures {
   TrafficTotals Totals;
   std::int64_t Total = 0;  // Received + Sent
@@ -26,6 +29,9 @@ struct RowFigures {
   // Every begun minute of the seconds; EInvalidOp beyond the range, so that a renderer
   // asks for it only where the column stands.
   std::int64_t Minutes() const;
+  // A month's calls, fee and charges; a year's Sum row the sum of its months'; a day's or a
+  // connection's calls alone, and a month's Sum row of days what its month row costs.
+  Money Cost = 0;
 };
 
 // The figures of sums: EInvalidOp when Total leaves the signed 64-bit range.
@@ -43,13 +49,15 @@ struct ConnectionRow : RowFigures {
   std::string_view Name;  // the CN= value as first seen, quotes included; empty: none
 };
 
-// The columns of a row in the machine formats: each counter of the record format, and the
-// values derived from it right after it.
+// The columns of a row: each counter of the record format and the values derived from it
+// right after it, and with costs the cost, last. The machine formats write every one of
+// them; the table its classic columns and the cost.
 struct RowColumn {
   std::string_view Name;
   std::int64_t (*Value)(const RowFigures&);
+  bool Amount = false;  // money: ten-thousandths, written rounded to hundredths
 };
-const std::vector<RowColumn>& RowColumns();
+std::span<const RowColumn> RowColumns(bool costs);
 
 struct RunStatistics {
   std::int64_t LinesRead = 0;
@@ -60,9 +68,12 @@ struct RunStatistics {
 // A figure of --check reckoned from 64-bit ones: exact whatever it comes to.
 __extension__ typedef __int128 WideFigure;
 
-// A limit of the plan that --check watches, in whole minutes, MByte or cents.
+// What a limit of the plan is set in: whole minutes, MByte, or cents of the currency.
+enum class LimitMeasure { Minutes, MByte, Cost };
+
+// A limit of the plan that --check watches.
 struct LimitCheck {
-  std::string_view Measure;  // "minutes", "mbyte" or "cost"
+  LimitMeasure Measure = LimitMeasure::Minutes;
   std::int64_t Value = 0, Limit = 0;
   WideFigure Percent = 0;
   std::optional<WideFigure> Estimate, EstimatePercent;  // none: no estimate of the month

@@ -19,17 +19,18 @@ class Summary {
   // Before a record's counters are read: the rows that the record closes are told now (with
   // a renderer) or kept closed (without), so that they stand before a failure of its own.
   virtual void Roll(PeriodKey, Renderer*) {}
-  // The record's counters; EInvalidOp when a sum leaves the range, and nothing is added.
-  virtual void Add(std::string_view line, PeriodKey period, const TrafficTotals& counters) = 0;
+  // The record's counters and its call's cost; EInvalidOp when a sum leaves the range, and
+  // nothing is added.
+  virtual void Add(std::string_view line, PeriodKey period, const CallTotals& call) = 0;
   // Everything not yet told, then the end.
   virtual void Finish(Renderer& renderer, const RunStatistics& statistics) = 0;
 
   // For a stretch that follows: an empty summary of the same view.
   virtual std::unique_ptr<Summary> Fresh() const = 0;
-  // Whether a summary that follows, whose counters reach at most reach in magnitude per
-  // counter, can be merged without a sum leaving the range anywhere in between; where not,
+  // Whether a summary that follows, whose counters and costs reach at most reach in
+  // magnitude per member, can be merged without a sum leaving the range anywhere in between; where not,
   // its records are to be added one by one, so that a failure names its record.
-  virtual bool MergesSafely(const TrafficTotals& reach) const = 0;
+  virtual bool MergesSafely(const CallTotals& reach) const = 0;
   // Merges next (of the same view) and tells what can no longer change. Where memory runs
   // out (std::bad_alloc), this summary and the renderer are left as they were.
   virtual void MergeAndTell(Summary&& next, Renderer& renderer) = 0;
@@ -38,10 +39,12 @@ class Summary {
   virtual void RowsAhead(Renderer&, Output&, std::string&) {}
 };
 
-// The magnitudes of counters added up, each at most the signed 64-bit maximum (it stops
-// there): how far a stretch's counters can move a sum.
-void AddReach(TrafficTotals& reach, const TrafficTotals& counters);
-// Whether a sum of the magnitude of base can go reach further and stay in range.
+// The magnitudes of the counters and costs of calls added up, each at most the signed 64-bit
+// maximum (it stops there): how far a stretch's calls can move a sum.
+void AddReach(CallTotals& reach, const CallTotals& call);
+// Whether a sum of the magnitude of base can go reach further and stay in range: each
+// counter, and with calls' sums their cost too.
 bool WithinReach(const TrafficTotals& base, const TrafficTotals& reach);
+bool WithinReach(const CallTotals& base, const CallTotals& reach);
 
 }  // namespace zevranto

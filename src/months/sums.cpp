@@ -11,39 +11,52 @@
 
 namespace zevranto {
 
-static std::int64_t CheckedSum(std::int64_t a, std::int64_t b) {
+std::int64_t CheckedSum(std::int64_t a, std::int64_t b) {
   std::int64_t sum = 0;
   if (__builtin_add_overflow(a, b, &sum)) RaiseInvalidOp();
   return sum;
 }
 
-TrafficTotals SumOf(const TrafficTotals& totals, const TrafficTotals& line) {
-  TrafficTotals sum;
-  for (auto member : kSummedMembers) sum.*member = CheckedSum(totals.*member, line.*member);
+// Each of the members summed, the counters and money alike.
+template <typename Totals, std::size_t kCount>
+static Totals Summed(const Totals& a, const Totals& b, const std::array<std::int64_t Totals::*, kCount>& members) {
+  Totals sum;
+  for (auto member : members) sum.*member = CheckedSum(a.*member, b.*member);
   return sum;
 }
+
+TrafficTotals SumOf(const TrafficTotals& totals, const TrafficTotals& line) {
+  return Summed(totals, line, kCounterMembers);
+}
+
+CallTotals SumOf(const CallTotals& totals, const CallTotals& call) { return Summed(totals, call, kSummedMembers); }
 
 static std::uint64_t Magnitude(std::int64_t value) {
   return value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
 }
 
-void AddReach(TrafficTotals& reach, const TrafficTotals& counters) {
+void AddReach(CallTotals& reach, const CallTotals& call) {
   constexpr std::uint64_t kMax = static_cast<std::uint64_t>(INT64_MAX);
   for (auto member : kSummedMembers) {
-    std::uint64_t sum = static_cast<std::uint64_t>(reach.*member) + Magnitude(counters.*member);
+    std::uint64_t sum = static_cast<std::uint64_t>(reach.*member) + Magnitude(call.*member);
     reach.*member = static_cast<std::int64_t>(sum > kMax ? kMax : sum);  // no wrap: both at most 2^63
   }
 }
 
-bool WithinReach(const TrafficTotals& base, const TrafficTotals& reach) {
+template <typename Totals, std::size_t kCount>
+static bool Within(const Totals& base, const Totals& reach, const std::array<std::int64_t Totals::*, kCount>& members) {
   constexpr std::uint64_t kMax = static_cast<std::uint64_t>(INT64_MAX);
-  for (auto member : kSummedMembers) {
+  for (auto member : members) {
     // Below the maximum with room to spare: the lowest value, -2^63, needs one more.
     std::uint64_t far = Magnitude(base.*member) + static_cast<std::uint64_t>(reach.*member);
     if (far >= kMax) return false;
   }
   return true;
 }
+
+bool WithinReach(const TrafficTotals& base, const TrafficTotals& reach) { return Within(base, reach, kCounterMembers); }
+
+bool WithinReach(const CallTotals& base, const CallTotals& reach) { return Within(base, reach, kSummedMembers); }
 
 std::int64_t MByteOf(std::int64_t total) {
   std::uint64_t magnitude = total < 0 ? 0 - static_cast<std::uint64_t>(total) : static_cast<std::uint64_t>(total);
@@ -77,7 +90,7 @@ static constexpr std::array<std::int64_t (*)(const RowFigures&), kCounterCount> 
 }
 static constexpr auto kCounterValues = CounterValues(std::make_index_sequence<kCounterCount>());
 
-const std::vector<RowColumn>& RowColumns() {
+std::span<const RowColumn> RowColumns(bool costs) {
   static const std::vector<RowColumn> columns = [] {
     // What follows a counter: the derived values.
     struct Derived {
@@ -95,9 +108,10 @@ const std::vector<RowColumn>& RowColumns() {
       for (const Derived& d : derived)
         if (d.After == kCounterFields[i].Member) list.push_back(d.Column);
     }
+    list.push_back({"cost", [](const RowFigures& row) { return row.Cost; }, true});
     return list;
   }();
-  return columns;
+  return std::span<const RowColumn>(columns).first(costs ? columns.size() : columns.size() - 1);
 }
 
 }  // namespace zevranto

@@ -9,8 +9,14 @@
 
 namespace zevranto {
 
-// The sums of each counter; EInvalidOp when one leaves the signed 64-bit range.
+// a + b; EInvalidOp when it leaves the signed 64-bit range. Every counter's sum and every
+// sum of money in 64 bits is checked by it.
+std::int64_t CheckedSum(std::int64_t a, std::int64_t b);
+
+// The sums of each counter (and of the calls' costs); EInvalidOp when one leaves the signed
+// 64-bit range.
 TrafficTotals SumOf(const TrafficTotals& totals, const TrafficTotals& line);
+CallTotals SumOf(const CallTotals& totals, const CallTotals& call);
 
 // Received + Sent; EInvalidOp when it leaves the signed 64-bit range.
 std::int64_t TotalOf(const TrafficTotals& totals);

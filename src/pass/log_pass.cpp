@@ -19,10 +19,11 @@ bool Selects(const PassSettings& settings, std::string_view line) {
   return settings.Connection.Matches(line) && InRange(settings, line);
 }
 
-TrafficTotals ReadRecord(const PassSettings& settings, std::string_view line, const CounterKeys& keys) {
-  TrafficTotals counters = ReadLineCounters(line, keys, settings.DecimalChar);
-  if (settings.Costs) counters.Cost = CallCost(*settings.Costs, line, counters.Seconds);
-  return counters;
+CallTotals ReadRecord(const PassSettings& settings, std::string_view line, const CounterKeys& keys) {
+  CallTotals call;
+  static_cast<TrafficTotals&>(call) = ReadLineCounters(line, keys, settings.DecimalChar);
+  if (settings.Costs) call.Cost = CallCost(*settings.Costs, line, call.Seconds);
+  return call;
 }
 
 // The period is rolled before the counters are read: the rows that the record closes

@@ -48,7 +48,7 @@ struct LogPass {
 bool Selects(const PassSettings& settings, std::string_view line);
 
 // A selected record's counters and, with a tariff, its cost; the first failure ends the run.
-TrafficTotals ReadRecord(const PassSettings& settings, std::string_view line, const CounterKeys& keys);
+CallTotals ReadRecord(const PassSettings& settings, std::string_view line, const CounterKeys& keys);
 
 // All lines of the generation open in reader, into the summary; the rows that end are
 // told to the renderer as they end. A record's failure names its file and line.

@@ -44,7 +44,7 @@ struct Piece {
   std::uint64_t Start = 0;
   std::unique_ptr<Summary> View;
   std::int64_t Lines = 0, Records = 0;
-  TrafficTotals Reach;  // how far its counters can move a sum
+  CallTotals Reach;  // how far its calls can move a sum
   bool Trouble = false;  // the merge cannot take it: the sequential pass goes on from Start
   bool Ready = false;
   std::uint64_t Next = 0;  // the index of the piece that follows it; those between are inside its last line
@@ -302,9 +302,9 @@ class PieceCounter {
         PeriodKey period = LinePeriodKey(record.Line);
         ++piece.Records;
         piece.View->Roll(period, nullptr);
-        TrafficTotals counters = ReadRecord(settings_, record.Line, record.Keys);
-        AddReach(piece.Reach, counters);
-        piece.View->Add(record.Line, period, counters);
+        CallTotals call = ReadRecord(settings_, record.Line, record.Keys);
+        AddReach(piece.Reach, call);
+        piece.View->Add(record.Line, period, call);
       }
       if (rows) piece.View->RowsAhead(*rows, *out, text);
     } catch (const Failure&) {

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+#include <type_traits>
 
 #include "base/byte_scan.h"
 #include "records/traffic_totals.h"
@@ -34,13 +35,22 @@ inline constexpr std::array<CounterField, 4> kCounterFields = {{
 }};
 constexpr std::size_t kCounterCount = kCounterFields.size();
 
-// What a sum holds: every counter, and the cost, which no key fills.
-inline constexpr std::array<std::int64_t TrafficTotals::*, kCounterCount + 1> kSummedMembers = [] {
-  std::array<std::int64_t TrafficTotals::*, kCounterCount + 1> members{};
+// The counters, as the members of the totals, in the order of the table.
+inline constexpr std::array<std::int64_t TrafficTotals::*, kCounterCount> kCounterMembers = [] {
+  std::array<std::int64_t TrafficTotals::*, kCounterCount> members{};
   for (std::size_t i = 0; i < kCounterCount; ++i) members[i] = kCounterFields[i].Member;
-  members[kCounterCount] = &TrafficTotals::Cost;
   return members;
 }();
+
+// What the sums of calls hold: every counter, and the cost, which no key fills; each summed
+// and checked against the range alike.
+inline constexpr std::array<std::int64_t CallTotals::*, kCounterCount + 1> kSummedMembers = [] {
+  std::array<std::int64_t CallTotals::*, kCounterCount + 1> members{};
+  for (std::size_t i = 0; i < kCounterCount; ++i) members[i] = kCounterMembers[i];
+  members[kCounterCount] = &CallTotals::Cost;
+  return members;
+}();
+static_assert(std::is_same_v<Money, std::int64_t>, "money is summed as a counter is");
 
 // The time stamp, as in "Sat, Apr 26 23:04:13 2003": columns counted from 1.
 struct StampColumns {

@@ -298,15 +298,4 @@ Money CallCost(const Tariff& tariff, std::string_view line, std::int64_t seconds
   return Narrowed(static_cast<WideMoney>(units) * unitPrice + tariff.CallPrice);
 }
 
-Money Narrowed(WideMoney value) {
-  if (value > INT64_MAX || value < INT64_MIN) RaiseInvalidOp();
-  return static_cast<Money>(value);
-}
-
-WideMoney RoundedQuotient(WideMoney n, WideMoney d) {
-  WideMoney q = n / d, r = n % d;
-  if (2 * (r < 0 ? -r : r) >= d) q += n < 0 ? -1 : 1;
-  return q;
-}
-
 }  // namespace zevranto

@@ -1,6 +1,5 @@
 // What a connection costs: the tariff file's settings, and the cost of one call from its
-// TT seconds and the time of day it began. Money is kept in ten-thousandths of the
-// currency unit, as integers.
+// TT seconds and the time of day it began.
 #pragma once
 
 #include <cstdint>
@@ -10,19 +9,9 @@
 #include <vector>
 
 #include "io/terminal_text.h"
+#include "records/money.h"
 
 namespace zevranto {
-
-using Money = std::int64_t;  // ten-thousandths
-constexpr Money kMoneyUnit = 10000;
-// Products and sums of money before they are checked against the range of Money.
-__extension__ typedef __int128 WideMoney;
-
-// The value in 64 bits (money, or a figure reckoned with it); EInvalidOp beyond the range.
-Money Narrowed(WideMoney value);
-
-// n / d rounded half away from zero; d > 0.
-WideMoney RoundedQuotient(WideMoney n, WideMoney d);
 
 // A time of the week whose calls take their own unit: days (bit 0 Monday .. bit 6 Sunday)
 // and a span of the day in minutes, the end excluded; From > To wraps over midnight.

@@ -6,7 +6,6 @@
 #include <string>
 
 #include "io/signals.h"
-#include "months/costs.h"
 #include "months/sums.h"
 #include "records/record_fields.h"
 #include "render/escape.h"
@@ -34,23 +33,23 @@ static std::string DayPeriodOf(std::string_view month, std::string_view day, std
   return number->Text() + '-' + std::string(day);
 }
 
-// A cost rounded half away from zero to hundredths (a cost is never below 0).
-static void AppendCost(std::string& out, Money cost) { AppendCents(out, Cents(cost)); }
+// A number as it is; an amount (a cost, never below 0) rounded half away from zero to
+// hundredths.
+static void AppendValue(std::string& out, const RowColumn& column, const RowFigures& row) {
+  if (column.Amount) AppendCents(out, Cents(column.Value(row)));
+  else out += std::to_string(column.Value(row));
+}
 
 // ,rx,tx,total,mbyte,seconds,minutes,errors and, with costs, ,cost
 static void AppendCsvNumbers(std::string& out, const RowFigures& row, bool costs) {
-  for (const RowColumn& column : RowColumns()) {
-    out += ',';
-    out += std::to_string(column.Value(row));
-  }
-  if (costs) AppendCost(out += ',', row.Totals.Cost);
+  for (const RowColumn& column : RowColumns(costs)) AppendValue(out += ',', column, row);
 }
 
 // The header's names of the numbers.
 static std::string CsvColumnNames(bool costs) {
   std::string names;
-  for (const RowColumn& column : RowColumns()) names.append(",").append(column.Name);
-  return costs ? names + ",cost" : names;
+  for (const RowColumn& column : RowColumns(costs)) names.append(",").append(column.Name);
+  return names;
 }
 
 void CsvRenderer::Begin(const ReportShape& shape) {
@@ -105,15 +104,14 @@ void CsvRenderer::End(const RunStatistics& statistics) {
 // "rx":...,"errors":... and, with costs, ,"cost":...
 static void AppendJsonNumbers(std::string& out, const RowFigures& row, bool costs) {
   bool first = true;
-  for (const RowColumn& column : RowColumns()) {
+  for (const RowColumn& column : RowColumns(costs)) {
     if (!first) out += ',';
     first = false;
     out += '"';
     out += column.Name;
     out += "\":";
-    out += std::to_string(column.Value(row));
+    AppendValue(out, column, row);
   }
-  if (costs) AppendCost(out += ",\"cost\":", row.Totals.Cost);
 }
 
 // ,"period":"YYYY-MM" (or as given) or null

@@ -5,7 +5,6 @@
 #include <string>
 
 #include "io/terminal_text.h"
-#include "months/costs.h"
 #include "months/sums.h"
 
 namespace zevranto {
@@ -70,12 +69,14 @@ constexpr std::size_t kDayLabelColumns = 12;
 void TableRenderer::Begin(const ReportShape& shape) {
   perConnection_ = shape.PerConnection;
   daily_ = shape.Daily;
-  if (daily_) labelColumns_ = kDayLabelColumns;
-  costs_ = shape.Costs;
+  labelColumns_ = daily_ ? kDayLabelColumns : kLabelColumns;
+  cost_ = nullptr;
+  for (const RowColumn& column : RowColumns(shape.Costs))
+    if (column.Amount) cost_ = &column;
   costHeading_ = shape.Currency.empty() ? "Cost" : "Cost " + shape.Currency;
   costHeadingColumns_ = shape.Currency.empty() ? 4 : 5 + TerminalColumns(shape.Currency);
-  singleRule_ = daily_ ? Rule(kSingleRule) : WithCost(std::string(kSingleRule), '-');
-  doubleRule_ = daily_ ? Rule(kDoubleRule) : WithCost(std::string(kDoubleRule), '=');
+  singleRule_ = Rule(kSingleRule);
+  doubleRule_ = Rule(kDoubleRule);
   out_.WriteLine(kBanner);
   out_.WriteLine(kNotice);
   out_.WriteLine("");
@@ -94,24 +95,23 @@ void TableRenderer::LogNotFound(LookupError error) {
 }
 
 std::string TableRenderer::WithCost(std::string line, char rule) const {
-  if (!costs_) return line;
+  if (!cost_) return line;
   line += ' ';
   if (rule != ' ') return line.append(kCostColumns, rule);
   if (costHeadingColumns_ < kCostColumns) line.append(kCostColumns - costHeadingColumns_, ' ');
   return line + costHeading_;
 }
 
+std::string TableRenderer::HeaderLine(std::string_view heading) const {
+  std::string line(heading);
+  line.append(labelColumns_ - heading.size(), ' ');
+  return WithCost(line + std::string(kHeader.substr(kLabelColumns)), ' ');
+}
+
 void TableRenderer::RowsBegin() {
   if (perConnection_) return;
-  if (daily_) {
-    std::string heading = " Day";
-    heading.append(kDayLabelColumns - heading.size(), ' ');
-    out_.WriteLine(WithCost(heading + std::string(kHeader.substr(kLabelColumns)), ' '));
-    out_.WriteLine(Rule(kDoubleRule));
-    return;
-  }
-  out_.WriteLine(WithCost(std::string(kHeader), ' '));
-  out_.WriteLine(WithCost(std::string(kDoubleRule), '='));
+  out_.WriteLine(HeaderLine(daily_ ? " Day" : kHeader.substr(0, kLabelColumns)));
+  out_.WriteLine(doubleRule_);
 }
 
 // Rx to MByte, before the text.
@@ -133,8 +133,8 @@ void TableRenderer::WriteRow(std::string_view label, const RowFigures& figures) 
   if (!labelInRow) out_.Write(label);
   RowText row;
   row.Prepend("\r\n");
-  if (costs_) {
-    row.PrependAmount(grouping_, totals.Cost, kCostColumns);
+  if (cost_) {
+    row.PrependAmount(grouping_, cost_->Value(figures), kCostColumns);
     row.Prepend(" ");
   }
   row.PrependGrouped(grouping_, totals.Errors, 6);
@@ -239,18 +239,18 @@ void TableRenderer::ConnectionsBegin(const std::vector<std::string_view>& names)
   std::size_t longest = 0;
   for (std::string_view name : names) longest = std::max(longest, LabelColumns(name));
   labelColumns_ = std::max(kConnectionHeading.size(), std::min(longest, kMaxLabelColumns));
-  std::string heading(kConnectionHeading);
-  heading.append(labelColumns_ - heading.size(), ' ');
-  out_.WriteLine(WithCost(heading + std::string(kHeader.substr(kLabelColumns)), ' '));
-  out_.WriteLine(Rule(kDoubleRule));
+  singleRule_ = Rule(kSingleRule);
+  doubleRule_ = Rule(kDoubleRule);
+  out_.WriteLine(HeaderLine(kConnectionHeading));
+  out_.WriteLine(doubleRule_);
 }
 
 void TableRenderer::ConnectionEnded(const ConnectionRow& row) { WriteRow(FilledLabel(row.Name), row); }
 
 void TableRenderer::ConnectionsTotal(const ConnectionRow& total) {
-  out_.WriteLine(Rule(kSingleRule));
+  out_.WriteLine(singleRule_);
   WriteRow(FilledLabel("Total"), total);
-  out_.WriteLine(Rule(kDoubleRule));
+  out_.WriteLine(doubleRule_);
 }
 
 void TableRenderer::End(const RunStatistics& statistics) {

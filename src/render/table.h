@@ -35,7 +35,7 @@ class TableRenderer final : public Renderer {
   void End(const RunStatistics& statistics) override;
   std::unique_ptr<Renderer> ForRowsAhead(Output& out) const override {
     auto rows = std::make_unique<TableRenderer>(out, grouping_, utf8Labels_);
-    rows->costs_ = costs_;
+    rows->cost_ = cost_;
     rows->singleRule_ = singleRule_;
     rows->doubleRule_ = doubleRule_;
     rows->labelColumns_ = labelColumns_;
@@ -54,18 +54,21 @@ class TableRenderer final : public Renderer {
   const DigitGrouping& grouping_;
   // The label filled to the label column, per connection.
   std::string_view FilledLabel(std::string_view name);
+  // A rule of the classic table with the label column and the Cost column of this one.
   std::string Rule(std::string_view classic) const;
-  // The header's line and the rules, with the Cost column when there is one.
+  // The header's line under the label column's heading, with the Cost column's.
+  std::string HeaderLine(std::string_view heading) const;
+  // The header's line or a rule, with the Cost column when there is one.
   std::string WithCost(std::string line, char rule) const;
 
   bool perConnection_ = false;
   bool daily_ = false;
-  bool costs_ = false;  // a Cost column after Errors
+  const RowColumn* cost_ = nullptr;  // the row's cost column, after Errors; none without a tariff
   std::string costHeading_;
   std::size_t costHeadingColumns_ = 0;  // on a terminal, the currency's characters
   std::string singleRule_, doubleRule_;  // around a Sum row, made once: telling a row allocates nothing
   bool utf8Labels_;
-  std::size_t labelColumns_ = 0;  // per connection, and with days
+  std::size_t labelColumns_ = 0;  // the label column's width: classic, with days, or per connection
   std::string label_;  // reused, so that a row allocates nothing
 };
 

@@ -61,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static Renderer quiet;  // told of the rows that end, and so the runs do not pile up
   try {
     totals.Roll(KeyOf(period), &quiet);
-    totals.Add(line, KeyOf(period), actual.counters);
+    totals.Add(line, KeyOf(period), {actual.counters});
   } catch (const Failure&) {
     totals = MonthRuns{};
   }

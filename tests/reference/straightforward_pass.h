@@ -57,6 +57,10 @@ inline TrafficTotals PlainSum(const TrafficTotals& a, const TrafficTotals& b) {
   TrafficTotals sum;
   for (const CounterField& field : kCounterFields)
     if (__builtin_add_overflow(a.*field.Member, b.*field.Member, &(sum.*field.Member))) RaiseInvalidOp();
+  return sum;
+}
+inline CallTotals PlainSum(const CallTotals& a, const CallTotals& b) {
+  CallTotals sum{PlainSum(static_cast<const TrafficTotals&>(a), b)};
   if (__builtin_add_overflow(a.Cost, b.Cost, &sum.Cost)) RaiseInvalidOp();
   return sum;
 }
@@ -75,10 +79,10 @@ struct PlainTotals {
   const Tariff* Costs = nullptr;
   struct Named {
     std::string Name, Key;
-    TrafficTotals Sums;
+    CallTotals Sums;
   };
   std::vector<Named> Connections;
-  TrafficTotals All;
+  CallTotals All;
 };
 
 // A row of sums, labelled with the texts.
@@ -95,12 +99,12 @@ inline PeriodRow PlainRow(const TrafficTotals& sums, const std::string& month, c
 // A month row, or the Sum row of a month of days: what the month costs either way.
 inline void TellMonth(PlainTotals& t, Renderer& renderer, bool ofDays = false) {
   PeriodRow row = PlainRow(t.MonthSums, t.Month, t.Year);
-  if (t.Costs) row.Totals.Cost = PlainMonthCost(*t.Costs, t.MonthCalls, t.MonthSums, t.MonthRecords);
+  if (t.Costs) row.Cost = PlainMonthCost(*t.Costs, t.MonthCalls, t.MonthSums, t.MonthRecords);
   if (ofDays) {
     renderer.MonthSummed(row);
   } else {
     renderer.MonthEnded(row);
-    if (__builtin_add_overflow(t.YearCost, row.Totals.Cost, &t.YearCost)) RaiseInvalidOp();
+    if (__builtin_add_overflow(t.YearCost, row.Cost, &t.YearCost)) RaiseInvalidOp();
   }
   t.MonthSums = {};
   t.MonthCalls = 0;
@@ -110,7 +114,7 @@ inline void TellMonth(PlainTotals& t, Renderer& renderer, bool ofDays = false) {
 inline void TellYear(PlainTotals& t, Renderer& renderer) {
   PeriodRow row;
   static_cast<RowFigures&>(row) = FiguresOf(t.YearSums);
-  row.Totals.Cost = t.YearCost;
+  row.Cost = t.YearCost;
   row.Year = t.Year;
   renderer.YearEnded(row);
   t.YearSums = {};
@@ -121,7 +125,7 @@ inline void TellYear(PlainTotals& t, Renderer& renderer) {
 inline void TellDay(PlainTotals& t, Renderer& renderer) {
   PeriodRow row = PlainRow(t.DaySums, t.Month, t.Year, t.Day);
   if (t.DayCalls > INT64_MAX) RaiseInvalidOp();
-  row.Totals.Cost = static_cast<Money>(t.DayCalls);
+  row.Cost = static_cast<Money>(t.DayCalls);
   renderer.DayEnded(row);
   t.DaySums = {};
   t.DayCalls = 0;
@@ -165,22 +169,21 @@ inline std::string StraightforwardPass(const std::vector<std::string>& generatio
           if (period.Year != t.Year) TellYear(t, table);
         }
         try {
-          TrafficTotals counters;
+          CallTotals counters;
           for (const CounterField& field : kCounterFields)
             counters.*field.Member = FieldNumber(line, field.Key, settings.DecimalChar);
           if (settings.Costs) counters.Cost = PlainCallCost(*settings.Costs, line, counters.Seconds);
           if (perConnection) {
             std::string name(FieldText(line, kConnectionKey, true));
-            TrafficTotals all = PlainSum(t.All, counters);
+            CallTotals all = PlainSum(t.All, counters);
             std::size_t i = 0;
             while (i < t.Connections.size() && t.Connections[i].Key != ToUpperAscii(name)) ++i;
-            TrafficTotals sums = PlainSum(i < t.Connections.size() ? t.Connections[i].Sums : TrafficTotals{}, counters);
+            CallTotals sums = PlainSum(i < t.Connections.size() ? t.Connections[i].Sums : CallTotals{}, counters);
             if (i == t.Connections.size()) t.Connections.push_back({name, ToUpperAscii(name), {}});
             t.Connections[i].Sums = sums;
             t.All = all;
           } else {
             WideMoney cost = counters.Cost;
-            counters.Cost = 0;
             TrafficTotals monthSums = PlainSum(t.MonthSums, counters);
             // The sums of the rows of the view: a day's or a year's, not both.
             if (daily) t.DaySums = PlainSum(t.DaySums, counters);
@@ -203,9 +206,10 @@ inline std::string StraightforwardPass(const std::vector<std::string>& generatio
       std::vector<std::string_view> names;
       for (const auto& c : t.Connections) names.push_back(c.Name);
       table.ConnectionsBegin(names);
-      auto row = [](std::string_view name, const TrafficTotals& sums) {
+      auto row = [](std::string_view name, const CallTotals& sums) {
         ConnectionRow r;
         static_cast<RowFigures&>(r) = FiguresOf(sums);
+        r.Cost = sums.Cost;  // a connection costs its calls alone
         r.Name = name;
         return r;
       };
