@@ -41,13 +41,12 @@ namespace {
 
 // What a piece's thread made of it.
 struct Piece {
-  std::uint64_t Start = 0;
-  std::unique_ptr<Summary> View;
+  std::unique_ptr<Summary> View;  // none for a piece inside a line that an earlier one holds
   std::int64_t Lines = 0, Records = 0;
   CallTotals Reach;  // how far its calls can move a sum
-  bool Trouble = false;  // the merge cannot take it: the sequential pass goes on from Start
+  bool Trouble = false;  // the merge cannot take it: the sequential pass goes on from there
+  std::uint64_t Stop = 0;  // just after its last line; 0 for a piece without one
   bool Ready = false;
-  std::uint64_t Next = 0;  // the index of the piece that follows it; those between are inside its last line
 };
 
 // The whole of [offset, offset + size) by pread; false where the file gives less.
@@ -61,6 +60,31 @@ bool ReadAt(int fd, std::uint64_t offset, char* data, std::size_t size) {
     offset += static_cast<std::uint64_t>(n);
   }
   return true;
+}
+
+// Where a line begins after byte at - 1: just after the first LF in [at - 1, limit).
+struct LineStart {
+  bool Found = false;
+  bool Failed = false;  // the file gave less
+  std::uint64_t At = 0;
+};
+
+LineStart FirstLineStart(int fd, std::uint64_t at, std::uint64_t limit) {
+  LineStart start;
+  char window[4096];
+  for (std::uint64_t from = at - 1; from < limit; from += sizeof window) {
+    auto size = static_cast<std::size_t>(std::min<std::uint64_t>(sizeof window, limit - from));
+    if (!ReadAt(fd, from, window, size)) {
+      start.Failed = true;
+      return start;
+    }
+    if (const void* lf = std::memchr(window, '\n', size)) {
+      start.Found = true;
+      start.At = from + static_cast<std::uint64_t>(static_cast<const char*>(lf) - window) + 1;
+      return start;
+    }
+  }
+  return start;
 }
 
 // Just after the last LF before size, or 0.
@@ -132,7 +156,7 @@ class PieceCounter {
         if (slot.Ready) {
           Piece piece = std::move(slot);
           slot = Piece{};
-          merged_ = piece.Next;  // the next piece the merge takes
+          merged_ = i + 1;
           room_.notify_all();
           return piece;
         }
@@ -164,28 +188,14 @@ class PieceCounter {
       rows.reset();  // they are told at the merge then
     }
     for (;;) {
-      std::uint64_t i, start;
+      std::uint64_t i;
       {
         std::unique_lock<std::mutex> lock(mutex_);
-        room_.wait(lock, [&] { return stop_ || (!searching_ && (next_ >= count_ || next_ < merged_ + window_)); });
+        room_.wait(lock, [&] { return stop_ || next_ >= count_ || next_ < merged_ + window_; });
         if (stop_ || next_ >= count_) return;
-        i = next_;
-        start = nextStart_;
-        searching_ = true;
+        i = next_++;
       }
-      // Where this piece ends the next one begins: found once, here, and handed on before
-      // the piece is counted. The pieces that begin inside its last line are passed over.
-      Extent extent = FindEnd(i, start, bytes);
-      std::uint64_t next = extent.Stop >= end_ ? count_ : extent.Stop / pieceSize_;
-      {
-        std::lock_guard<std::mutex> lock(mutex_);
-        searching_ = false;
-        nextStart_ = extent.Stop;
-        next_ = next;
-      }
-      room_.notify_all();
-      Piece piece = Count(start, extent, bytes, index, rows.get(), out.get(), text);
-      piece.Next = next;
+      Piece piece = Count(i, bytes, index, rows.get(), out.get(), text);
       {
         std::lock_guard<std::mutex> lock(mutex_);
         piece.Ready = true;
@@ -248,15 +258,22 @@ class PieceCounter {
     return extent;
   }
 
-  // Memory that runs out in a thread (or anything else it cannot count) makes the piece one
-  // to be read again the sequential way, where a failure is reported as in one pass.
-  Piece Count(std::uint64_t start, const Extent& extent, std::vector<char>& bytes, RecordIndex& index, Renderer* rows,
-              Output* out, std::string& text) const {
+  // Piece i begins after the first LF of its own stretch and ends after the first LF at or
+  // after the stretch's last byte, which is where the next piece that holds a line begins.
+  // A piece whose stretch holds no LF lies inside a line that an earlier piece holds, and is
+  // empty: so a long line is searched through once, by the piece that it begins in. Memory
+  // that runs out (or anything else the thread cannot count) makes the piece one to be read
+  // again the sequential way, where a failure is reported as in one pass.
+  Piece Count(std::uint64_t i, std::vector<char>& bytes, RecordIndex& index, Renderer* rows, Output* out,
+              std::string& text) const {
+    Piece piece;
     try {
-      return CountOrRaise(start, extent, bytes, index, rows, out, text);
+      LineStart start{true, false, 0};
+      if (i > 0) start = FirstLineStart(fd_, i * pieceSize_, std::min(end_, (i + 1) * pieceSize_));
+      piece.Trouble = start.Failed;
+      if (!start.Found || (i + 1 < count_ && start.At >= (i + 1) * pieceSize_)) return piece;
+      return CountOrRaise(start.At, FindEnd(i, start.At, bytes), bytes, index, rows, out, text);
     } catch (const std::exception&) {
-      Piece piece;
-      piece.Start = start;
       piece.Trouble = true;
       return piece;
     }
@@ -265,7 +282,6 @@ class PieceCounter {
   Piece CountOrRaise(std::uint64_t start, const Extent& extent, std::vector<char>& bytes, RecordIndex& index,
                      Renderer* rows, Output* out, std::string& text) const {
     Piece piece;
-    piece.Start = start;
     piece.View = model_.Fresh();
     if (!extent.Whole) {
       piece.Trouble = true;
@@ -296,6 +312,7 @@ class PieceCounter {
       return piece;
     }
     piece.Lines = static_cast<std::int64_t>(index.LineCount());
+    piece.Stop = extent.Stop;
     try {
       for (IndexedRecord record; index.Next(record);) {
         if (!Selects(settings_, record.Line)) continue;
@@ -326,8 +343,6 @@ class PieceCounter {
   std::mutex mutex_;
   std::condition_variable room_;
   std::uint64_t next_ = 0, merged_ = 0;
-  std::uint64_t nextStart_ = 0;  // where piece next_ begins
-  bool searching_ = false;  // a worker is finding where piece next_ begins
   std::atomic<bool> stop_ = false;
   std::unique_ptr<Thread[]> workers_;
   unsigned started_ = 0;
@@ -357,16 +372,18 @@ std::uint64_t MergePieces(LogPass& pass, LineReader& reader, Summary& summary, R
     return 0;
   }
   if (!pieces->Started()) return 0;
-  for (std::uint64_t i = 0; i < pieces->Count();) {
+  std::uint64_t mergedTo = 0;  // the end of the lines merged so far
+  for (std::uint64_t i = 0; i < pieces->Count(); ++i) {
     RaiseIfInterrupted();  // once a piece, as the sequential pass looks once a block
     reader.FlushOutput();  // the rows merged so far reach a reader before the wait
     Piece piece = pieces->Take(i);
+    if (!piece.Trouble && !piece.View) continue;
     if (piece.Trouble || !summary.MergesSafely(piece.Reach) || !MergedWhole(summary, piece, renderer))
-      return piece.Start;
+      return mergedTo;
     pass.Statistics.LinesRead += piece.Lines;
     pass.Statistics.LinesProcessed += piece.Records;
     lines += piece.Lines;
-    i = piece.Next;
+    mergedTo = std::max(mergedTo, piece.Stop);
   }
   return end;
 }
