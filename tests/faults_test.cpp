@@ -764,38 +764,67 @@ TEST(Faults, RunningOutOfMemoryOnManyThreadsEndsInTheReport) {
   EXPECT_GT(reports, 0) << "no limit ran the program out of memory";
 }
 
+// Every record of one of 40,000 connections, picked at random: about size bytes.
+std::string ManyNamesLog(std::size_t size) {
+  std::string log;
+  std::uint32_t state = 1;
+  while (log.size() < size) {
+    state = state * 1103515245 + 12345;
+    log.append("Sun, Oct 29 23:59:59 2002 CN=\"net")
+        .append(std::to_string((state >> 16) % 40000))
+        .append("\" DISC=0 RX=1 TX=2 TT=3 ERR=0\r\n");
+  }
+  return log;
+}
+
 // Under a limit of address space at which one job counts the log, every number of jobs
 // counts it, to the same bytes: the threads' arenas and stacks took 70 MiB each, and memory
-// that runs out while they run sends the pass back to one job from the piece reached.
+// that runs out while they run sends the pass back to one job from the piece reached. Per
+// connection, the pieces' names were left in the heap among the names kept, which JSON's
+// document then lacked (2.5 MiB more at two jobs than at one).
 TEST(Faults, ALimitAtWhichOneJobCountsTheLogServesEveryNumberOfJobs) {
 #ifdef ZEVRANTO_SANITIZED
   GTEST_SKIP() << "the sanitizers reserve address space of their own";
 #endif
   if (std::getenv("ZEVRANTO_WRAPPER") || testing::UnderEmulation()) GTEST_SKIP() << "the limit would hold the wrapper";
-  TempDir dir;
-  WriteFile(dir.File("isdn.cfg"), kCfg);
-  WriteFile(dir.File("isdn.log"), MonthPerRecordLog(std::size_t{4} << 20));
-  auto run = [&](int jobs, int limit) {
-    return testing::RunZevranto(dir.Path, {"--format=json", "--jobs=" + std::to_string(jobs)}, {},
-                                {.Ulimit = "-v " + std::to_string(limit)});
+  struct Row {
+    const char* name;
+    std::string log;
+    std::vector<std::string> args;
+    int above;  // KiB above the least of one job at which many succeed every time
   };
-  // The least limit (KiB) at which one job succeeds, within 64 KiB; then a little and much
-  // above it. (Within half a MiB of it, many jobs may still fail now and then: the heap keeps
-  // what their small blocks took.)
-  int fails = 4000, succeeds = 1 << 20;
-  while (succeeds - fails > 64) {
-    int limit = (fails + succeeds) / 2;
-    (run(1, limit).ExitStatus == 0 ? succeeds : fails) = limit;
-  }
-  ASSERT_LT(succeeds, 1 << 20) << "one job never counted the log";
-  for (int limit : {succeeds + 1024, succeeds + 4096}) {
-    ProgramResult one = run(1, limit);
-    ASSERT_EQ(one.ExitStatus, 0) << "ulimit -v " << limit << ": " << one.Errors;
-    for (int jobs : {2, 4, 8, 16}) {
-      SCOPED_TRACE("ulimit -v " + std::to_string(limit) + " --jobs=" + std::to_string(jobs));
-      ProgramResult many = run(jobs, limit);
-      EXPECT_EQ(many.ExitStatus, 0) << many.Errors;
-      EXPECT_TRUE(many.Output == one.Output) << "the bytes differ from one job's";
+  const Row rows[] = {
+      {"a month per record", MonthPerRecordLog(std::size_t{4} << 20), {"--format=json"}, 1024},
+      {"many connections", ManyNamesLog(std::size_t{4} << 20), {"--format=json", "--per-connection"}, 2048},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    TempDir dir;
+    WriteFile(dir.File("isdn.cfg"), kCfg);
+    WriteFile(dir.File("isdn.log"), row.log);
+    auto run = [&](int jobs, int limit) {
+      std::vector<std::string> args = row.args;
+      args.push_back("--jobs=" + std::to_string(jobs));
+      return testing::RunZevranto(dir.Path, args, {}, {.Ulimit = "-v " + std::to_string(limit)});
+    };
+    // The least limit (KiB) at which one job succeeds, within 64 KiB; then a little and much
+    // above it. (Just above it, many jobs may still fail now and then: the heap keeps what
+    // their small blocks took, and per connection the merge's copies of the new names.)
+    int fails = 4000, succeeds = 1 << 20;
+    while (succeeds - fails > 64) {
+      int limit = (fails + succeeds) / 2;
+      (run(1, limit).ExitStatus == 0 ? succeeds : fails) = limit;
+    }
+    ASSERT_LT(succeeds, 1 << 20) << "one job never counted the log";
+    for (int limit : {succeeds + row.above, succeeds + 4096}) {
+      ProgramResult one = run(1, limit);
+      ASSERT_EQ(one.ExitStatus, 0) << "ulimit -v " << limit << ": " << one.Errors;
+      for (int jobs : {2, 4, 8, 16}) {
+        SCOPED_TRACE("ulimit -v " + std::to_string(limit) + " --jobs=" + std::to_string(jobs));
+        ProgramResult many = run(jobs, limit);
+        EXPECT_EQ(many.ExitStatus, 0) << many.Errors;
+        EXPECT_TRUE(many.Output == one.Output) << "the bytes differ from one job's";
+      }
     }
   }
 }

@@ -4,6 +4,9 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
+#include <memory>
+#include <memory_resource>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -16,9 +19,15 @@ namespace zevranto {
 class ConnectionTotals final : public Summary {
  public:
   struct Entry {
-    std::string Name;  // as first seen; empty for the records without a CN= value
+    std::pmr::string Name;  // as first seen; empty for the records without a CN= value
     CallTotals Totals;
   };
+
+  ConnectionTotals() = default;
+  // A piece's summary: its names in blocks of their own, mapped apart from the heap and given
+  // back whole with it, so that its names leave no holes in the heap among those kept.
+  struct InBlocks {};
+  explicit ConnectionTotals(InBlocks);
 
   void Add(std::string_view line, PeriodKey period, const CallTotals& call) override;
   // The names, the rows and their total, then the end. Raises EInvalidOp when a row's
@@ -32,16 +41,24 @@ class ConnectionTotals final : public Summary {
   // come after, in their order.
   void Merge(ConnectionTotals&& next);
 
-  std::unique_ptr<Summary> Fresh() const override { return std::make_unique<ConnectionTotals>(); }
+  std::unique_ptr<Summary> Fresh() const override { return std::make_unique<ConnectionTotals>(InBlocks{}); }
   bool MergesSafely(const CallTotals& reach) const override;
   void MergeAndTell(Summary&& next, Renderer&) override { Merge(std::move(static_cast<ConnectionTotals&>(next))); }
 
-  const std::vector<Entry>& Entries() const { return entries_; }
+  const std::pmr::vector<Entry>& Entries() const { return entries_; }
   const CallTotals& All() const { return all_; }
 
  private:
-  std::vector<Entry> entries_;
-  std::unordered_map<std::string, std::size_t> indexByKey_;
+  // A key looked up by its text, whatever holds it.
+  struct KeyHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view key) const { return std::hash<std::string_view>()(key); }
+  };
+  using Index = std::pmr::unordered_map<std::pmr::string, std::size_t, KeyHash, std::equal_to<>>;
+
+  std::unique_ptr<std::pmr::monotonic_buffer_resource> blocks_;  // none: the heap
+  std::pmr::vector<Entry> entries_;
+  Index indexByKey_;
   std::string key_;  // reused, so that a record allocates nothing once its name is known
   CallTotals all_;
 };
