@@ -1,8 +1,7 @@
 #include "records/record_fields.h"
 
-#include <cstring>
-
 #include "base/byte_scan.h"
+#include "base/eight_digits.h"
 #include "base/failure.h"
 #include "base/text_to_number.h"
 
@@ -43,20 +42,13 @@ std::string_view FieldText(std::string_view line, std::string_view key, bool quo
   std::size_t i = start, n = line.size();
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
   // Up to seven digits followed by a blank, with eight bytes to look at: the common field,
-  // read at once from the bytes as one word (a digit has 3 in its high nibble, and still has
-  // it with 6 added; a carry can disturb only bytes after the first non-digit).
+  // read at once from the bytes as one word, its digits shifted up to the word's top.
   if (n - i >= 8) {
-    std::uint64_t chunk;
-    std::memcpy(&chunk, line.data() + i, 8);
-    constexpr std::uint64_t kHigh = 0xF0F0F0F0F0F0F0F0, kThirties = 0x3030303030303030;
-    std::uint64_t nonDigit = ((chunk & kHigh) ^ kThirties) | (((chunk + 0x0606060606060606) & kHigh) ^ kThirties);
-    if (nonDigit != 0) {
+    std::uint64_t word = WordAt(line.data() + i);
+    if (std::uint64_t nonDigit = NonDigitBytes(word); nonDigit != 0) {
       auto count = static_cast<std::size_t>(__builtin_ctzll(nonDigit)) / 8;
       if (count > 0 && line[i + count] == ' ') {
-        std::uint64_t digits = chunk << (8 * (8 - count));
-        digits = (digits & 0x0F0F0F0F0F0F0F0F) * 2561 >> 8;
-        digits = (digits & 0x00FF00FF00FF00FF) * 6553601 >> 16;
-        value = static_cast<std::int64_t>((digits & 0x0000FFFF0000FFFF) * 42949672960001 >> 32);
+        value = static_cast<std::int64_t>(EightDigitsValue(word << (8 * (8 - count))));
         return true;
       }
     }
