@@ -27,9 +27,7 @@ static std::string PeriodOf(std::string_view month, std::string_view year) {
 // four-digit year; empty otherwise.
 static std::string DayPeriodOf(std::string_view month, std::string_view day, std::string_view year) {
   std::optional<MonthNumber> number = MonthNumber::FromPeriod({month, year});
-  bool digits = day.size() == 2 && day[0] >= '0' && day[0] <= '9' && day[1] >= '0' && day[1] <= '9';
-  int value = digits ? (day[0] - '0') * 10 + (day[1] - '0') : 0;
-  if (!number || value < 1 || value > number->Days()) return {};
+  if (!number || !number->DayOf(day)) return {};
   return number->Text() + '-' + std::string(day);
 }
 
