@@ -164,7 +164,7 @@ void JsonRenderer::Begin(const ReportShape& shape) {
   perConnection_ = shape.PerConnection;
   daily_ = shape.Daily;
   costs_ = shape.Costs;
-  if (!shape.Connection.Empty()) connection_ = shape.Connection.Typed();
+  if (!shape.Records.Connection.Empty()) connection_ = shape.Records.Connection.Typed();
 }
 
 void JsonRenderer::End(const RunStatistics& statistics) {
@@ -189,9 +189,9 @@ void JsonRenderer::End(const RunStatistics& statistics) {
 void SvgRenderer::Begin(const ReportShape& shape) {
   perConnection_ = shape.PerConnection;
   daily_ = shape.Daily;
-  if (!shape.Connection.Empty()) connection_ = shape.Connection.Typed();
-  from_ = shape.From;
-  to_ = shape.To;
+  if (!shape.Records.Connection.Empty()) connection_ = shape.Records.Connection.Typed();
+  from_ = shape.Records.From;
+  to_ = shape.Records.To;
 }
 
 void SvgRenderer::MonthEnded(const PeriodRow& month) {
@@ -203,7 +203,7 @@ void SvgRenderer::DayEnded(const PeriodRow& day) {
 }
 
 void SvgRenderer::ConnectionEnded(const ConnectionRow& row) {
-  bars_.push_back({row.Name.empty() ? "(none)" : std::string(ShownName(row.Name)), {}, row.Total, row.MByte});
+  bars_.push_back({std::string(row.Name.empty() ? kNoNameLabel : ShownName(row.Name)), {}, row.Total, row.MByte});
 }
 
 namespace {
