@@ -1,5 +1,8 @@
 #include "records/record_fields.h"
 
+#include <charconv>
+#include <system_error>
+
 #include "base/byte_scan.h"
 #include "base/eight_digits.h"
 #include "base/failure.h"
@@ -54,20 +57,9 @@ std::string_view FieldText(std::string_view line, std::string_view key, bool quo
     }
   }
 #endif
-  bool negative = line[i] == '-';
-  i += negative;
-  std::size_t firstDigit = i;
-  std::uint64_t magnitude = 0;
-  std::size_t stop = n - i < 18 ? n : i + 18;  // 18 digits never overflow
-  for (; i < stop && static_cast<unsigned char>(line[i] - '0') <= 9; ++i) magnitude = magnitude * 10 + (line[i] - '0');
-  if (i == firstDigit) return false;
-  if (i < n && static_cast<unsigned char>(line[i] - '0') <= 9) {  // a 19th digit
-    magnitude = magnitude * 10 + static_cast<std::uint64_t>(line[i++] - '0');
-    if (magnitude > (std::uint64_t{1} << 63) - (negative ? 0 : 1)) return false;
-  }
-  if (i < n && line[i] != ' ') return false;
-  value = negative ? static_cast<std::int64_t>(0 - magnitude) : static_cast<std::int64_t>(magnitude);
-  return true;
+  const char* end = line.data() + n;
+  auto [stop, error] = std::from_chars(line.data() + i, end, value);
+  return error == std::errc() && (stop == end || *stop == ' ');
 }
 
 // Every value but a plain integer: kept out of line, so that the common path stays a
