@@ -90,15 +90,11 @@ struct Run {
         View(MakeView(options, tariff, Now)) {
     Shape.PerConnection = options.PerConnection;
     Shape.Daily = options.Daily;
-    Shape.Connection = ConnectionFilter(options.Connection, quoter.Utf8());
-    Shape.From = options.From;
-    Shape.To = options.To;
+    Shape.Records = {ConnectionFilter(options.Connection, quoter.Utf8()), options.From, options.To};
+    if (options.Check) Shape.Records.From = Shape.Records.To = CheckedMonth(options, Now);
     Shape.Costs = tariff != nullptr;
     if (tariff) Shape.Currency = tariff->Currency;
-    Pass.Settings.Connection = Shape.Connection;
-    Pass.Settings.From = options.From;
-    Pass.Settings.To = options.To;
-    if (options.Check) Pass.Settings.From = Pass.Settings.To = CheckedMonth(options, Now);
+    Pass.Settings.Records = Shape.Records;
     Pass.Settings.DecimalChar = Separators.DecimalChar;
     // --check without a cost limit shows no cost, so none is reckoned (nor can fail).
     Pass.Settings.Costs = options.Check && tariff && !tariff->LimitCost ? nullptr : tariff;
@@ -205,8 +201,8 @@ int Execute(Run& run) {
   run.Out.FlushAndCheck();
   if (noLog) WriteErrorLine(noLogLine);
   // A name that no record had is most likely mistyped; the report stands as it is.
-  else if (!run.Shape.Connection.Empty() && run.Pass.Statistics.LinesProcessed == 0)
-    WriteErrorLine("no record of the connection '" + run.Quoter.Quoted(run.Shape.Connection.Typed()) + "'");
+  else if (!run.Shape.Records.Connection.Empty() && run.Pass.Statistics.LinesProcessed == 0)
+    WriteErrorLine("no record of the connection '" + run.Quoter.Quoted(run.Shape.Records.Connection.Typed()) + "'");
   return run.Report->ExitStatus();
 }
 

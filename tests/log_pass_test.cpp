@@ -64,9 +64,9 @@ TEST(LogPass, AgreesWithTheStraightforwardPassOnRandomLogs) {
     std::vector<std::string> generations(1 + random() % 3);
     for (std::string& generation : generations) generation = RandomLog(random);
     PassSettings settings;
-    if (random() % 4 == 0) settings.Connection = ConnectionFilter("net");
-    if (random() % 4 == 0) settings.From = MonthNumber{2002 * 12};
-    if (random() % 4 == 0) settings.To = MonthNumber{2002 * 12 + 11};
+    if (random() % 4 == 0) settings.Records.Connection = ConnectionFilter("net");
+    if (random() % 4 == 0) settings.Records.From = MonthNumber::Of(2002, 1);
+    if (random() % 4 == 0) settings.Records.To = MonthNumber::Of(2002, 12);
     bool perConnection = random() % 4 == 0;
     std::size_t blockSize = random() % 2 ? 1 + random() % 200 : std::size_t{1} << (random() % 17);
     for (ReportView view : ViewsOf(perConnection))
@@ -89,8 +89,8 @@ TEST(LogPass, InPiecesGivesTheBytesOfOneJob) {
       if (random() % 3 == 0) generation += RandomLog(random, plain) + RandomLog(random, plain);  // longer ones too
     }
     PassSettings settings;
-    if (random() % 4 == 0) settings.Connection = ConnectionFilter("net");
-    if (random() % 4 == 0) settings.From = MonthNumber{2002 * 12};
+    if (random() % 4 == 0) settings.Records.Connection = ConnectionFilter("net");
+    if (random() % 4 == 0) settings.Records.From = MonthNumber::Of(2002, 1);
     bool perConnection = random() % 3 == 0;
     std::size_t blockSize = random() % 2 ? 1 + random() % 200 : std::size_t{1} << (random() % 17);
     unsigned jobs = 2 + random() % 15;
@@ -180,7 +180,7 @@ TEST(LogPass, CostsAgreeWithTheStraightforwardPassAtEveryJobCount) {
     }
     PassSettings settings;
     settings.Costs = &tariff;
-    if (random() % 5 == 0) settings.From = MonthNumber{2001 * 12};
+    if (random() % 5 == 0) settings.Records.From = MonthNumber::Of(2001, 1);
     bool perConnection = random() % 4 == 0;
     std::size_t blockSize = random() % 2 ? 1 + random() % 200 : std::size_t{1} << (random() % 17);
     unsigned jobs = 2 + random() % 15;

@@ -76,6 +76,32 @@ TEST(TextToNumber, AcceptsExactlyTheDecimalGrammar) {
   }
 }
 
+// The settings, the jobs and the dates take digits alone: no sign, not even where the type
+// has one, no blank, and nothing beyond the type's range.
+TEST(DigitsValue, TakesDigitsAloneWithinTheType) {
+  const struct {
+    std::string_view text;
+    std::optional<std::int64_t> expected;
+  } cases[] = {
+      {"0", 0},
+      {"007", 7},
+      {"9223372036854775807", INT64_MAX},
+      {"9223372036854775808", std::nullopt},
+      {"-0", std::nullopt},
+      {"-1", std::nullopt},
+      {"+1", std::nullopt},
+      {" 1", std::nullopt},
+      {"1 ", std::nullopt},
+      {"1a", std::nullopt},
+      {"0x1", std::nullopt},
+      {std::string_view("1\0", 2), std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(DigitsValue<std::int64_t>(c.text), c.expected) << "'" << c.text << "'";
+  EXPECT_EQ(DigitsValue<unsigned char>("255"), 255);
+  EXPECT_EQ(DigitsValue<unsigned char>("256"), std::nullopt);
+}
+
 TEST(TextToNumber, ExponentDigitsStopAtFiveHundred) {
   // 5, 0, 0 bring the exponent to 500: the fourth digit is left over and makes the text invalid.
   EXPECT_FALSE(TextToNumber("1e5001", "."));

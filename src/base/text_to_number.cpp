@@ -7,6 +7,8 @@
 #include <cstring>
 #include <limits>
 
+#include "base/eight_digits.h"
+
 namespace zevranto {
 
 constexpr int kExactPowers = 28;  // 10^27 is the largest power of ten a 64-bit significand holds
@@ -60,16 +62,11 @@ static Extended PowerOfTen(std::int64_t exponent) {
 
 static bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-// The value of the eight bytes at text when all are digits (a digit has 3 in its high
-// nibble, and still has it with 6 added).
+// The value of the eight bytes at text when all are digits.
 static bool EightDigits(const char* text, std::uint64_t& value) {
-  std::uint64_t chunk;
-  std::memcpy(&chunk, text, 8);
-  constexpr std::uint64_t kHigh = 0xF0F0F0F0F0F0F0F0, kThirties = 0x3030303030303030;
-  if ((((chunk & kHigh) ^ kThirties) | (((chunk + 0x0606060606060606) & kHigh) ^ kThirties)) != 0) return false;
-  chunk = (chunk & 0x0F0F0F0F0F0F0F0F) * 2561 >> 8;
-  chunk = (chunk & 0x00FF00FF00FF00FF) * 6553601 >> 16;
-  value = (chunk & 0x0000FFFF0000FFFF) * 42949672960001 >> 32;
+  std::uint64_t word = WordAt(text);
+  if (NonDigitBytes(word) != 0) return false;
+  value = EightDigitsValue(word);
   return true;
 }
 

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/text_to_number.h"
+
 namespace zevranto {
 
 namespace {
@@ -14,13 +16,8 @@ enum LongOnly { kFormat = 256, kFrom, kTo, kPerConnection, kTariff, kCheck };
 
 // A count of threads: 1 to 1024, in decimal digits.
 std::optional<unsigned> JobCount(const char* text) {
-  unsigned value = 0;
-  if (*text == '\0') return std::nullopt;
-  for (const char* c = text; *c != '\0'; ++c) {
-    if (*c < '0' || *c > '9' || value > 1024) return std::nullopt;
-    value = value * 10 + static_cast<unsigned>(*c - '0');
-  }
-  if (value < 1 || value > 1024) return std::nullopt;
+  std::optional<unsigned> value = DigitsValue<unsigned>(text);
+  if (!value || *value < 1 || *value > 1024) return std::nullopt;
   return value;
 }
 

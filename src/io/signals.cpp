@@ -106,6 +106,13 @@ void InstallSignalHandlers(std::string_view moduleName, Output& output, Interrup
 
 int NotedSignal() { return gNotedSignal; }
 
+sigset_t NotedSignals() {
+  sigset_t noted;
+  ::sigemptyset(&noted);
+  for (int signal : kNotedSignals) ::sigaddset(&noted, signal);
+  return noted;
+}
+
 void RaiseIfInterrupted() {
   int signal = gNotedSignal;
   if (signal == 0) return;
@@ -127,9 +134,7 @@ void EndBySignal(int signal) {
 }
 
 int WaitForDescriptor(int fd, short events, std::int64_t deadline, bool stopOnNote) {
-  sigset_t noted, previous;
-  ::sigemptyset(&noted);
-  for (int signal : kNotedSignals) ::sigaddset(&noted, signal);
+  sigset_t noted = NotedSignals(), previous;
   // With the signals held back, a note cannot come between the look at it and the wait;
   // ppoll lets them in for the wait alone.
   ::sigprocmask(SIG_BLOCK, &noted, &previous);

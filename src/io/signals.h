@@ -3,6 +3,8 @@
 // and ends itself from there. Fatal faults write the failure report from the handler.
 #pragma once
 
+#include <signal.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -30,6 +32,9 @@ struct TerminationRequest {
 
 // The signal noted first, or 0.
 int NotedSignal();
+
+// The signals that are noted, as a set: a thread that blocks them leaves them to the others.
+sigset_t NotedSignals();
 
 // Raises EControlC for a noted SIGINT or SIGQUIT, TerminationRequest for SIGTERM or
 // SIGHUP; does nothing when none was noted.

@@ -68,7 +68,7 @@ std::int64_t ExactMByte(const TrafficTotals& sums) {
 
 }  // namespace
 
-MonthNumber MonthOf(const LocalTime& time) { return MonthNumber{time.Year * 12 + time.Month - 1}; }
+MonthNumber MonthOf(const LocalTime& time) { return MonthNumber::Of(time.Year, time.Month); }
 
 MonthCheck CheckMonth(const Tariff& tariff, MonthNumber month, const LocalTime& now, const TrafficTotals& sums,
                       CallCosts calls, std::int64_t records) {

@@ -16,6 +16,7 @@
 #include "records/connection_name.h"
 #include "records/money.h"
 #include "records/month_number.h"
+#include "records/record_choice.h"
 #include "records/traffic_totals.h"
 
 namespace zevranto {
@@ -90,8 +91,7 @@ struct MonthCheck {
 struct ReportShape {
   bool PerConnection = false;
   bool Daily = false;  // a row per day and a Sum row per month
-  ConnectionFilter Connection;  // empty: every connection
-  std::optional<MonthNumber> From, To;
+  RecordChoice Records;
   bool Costs = false;  // a tariff gives every row its cost
   std::string Currency;  // the tariff's; empty: none
 };

@@ -9,14 +9,14 @@
 namespace zevranto {
 
 // With --from or --to, a record counts only with a valid date inside the range.
-static bool InRange(const PassSettings& settings, std::string_view line) {
-  if (!settings.From && !settings.To) return true;
+static bool InRange(const RecordChoice& records, std::string_view line) {
+  if (!records.From && !records.To) return true;
   std::optional<MonthNumber> month = MonthNumber::FromPeriod(ReadLinePeriod(line));
-  return month && (!settings.From || *month >= *settings.From) && (!settings.To || *month <= *settings.To);
+  return month && (!records.From || *month >= *records.From) && (!records.To || *month <= *records.To);
 }
 
 bool Selects(const PassSettings& settings, std::string_view line) {
-  return settings.Connection.Matches(line) && InRange(settings, line);
+  return settings.Records.Connection.Matches(line) && InRange(settings.Records, line);
 }
 
 CallTotals ReadRecord(const PassSettings& settings, std::string_view line, const CounterKeys& keys) {

@@ -11,17 +11,14 @@
 #include "io/line_reader.h"
 #include "months/renderer.h"
 #include "months/summary.h"
-#include "records/connection_name.h"
-#include "records/month_number.h"
+#include "records/record_choice.h"
 #include "records/record_index.h"
 #include "records/tariff.h"
 
 namespace zevranto {
 
 struct PassSettings {
-  ConnectionFilter Connection;  // empty: every connection
-  std::optional<MonthNumber> From;  // both ends included
-  std::optional<MonthNumber> To;
+  RecordChoice Records;
   std::string DecimalChar = ".";
   const Tariff* Costs = nullptr;  // none: no record has a cost
 };

@@ -115,9 +115,7 @@ class PieceCounter {
         ready_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
     if (ready_ < 0) return;
     // The workers take no interrupt: only the thread that writes the output handles them.
-    sigset_t interrupts, previous;
-    ::sigemptyset(&interrupts);
-    for (int signal : {SIGINT, SIGQUIT, SIGTERM, SIGHUP}) ::sigaddset(&interrupts, signal);
+    sigset_t interrupts = NotedSignals(), previous;
     ::pthread_sigmask(SIG_BLOCK, &interrupts, &previous);
     // No more threads than pieces: each takes memory of its own. A process limit, or no
     // memory for a stack: go on with the threads there are.
@@ -378,8 +376,7 @@ std::uint64_t MergePieces(LogPass& pass, LineReader& reader, Summary& summary, R
     reader.FlushOutput();  // the rows merged so far reach a reader before the wait
     Piece piece = pieces->Take(i);
     if (!piece.Trouble && !piece.View) continue;
-    if (piece.Trouble || !summary.MergesSafely(piece.Reach) || !MergedWhole(summary, piece, renderer))
-      return mergedTo;
+    if (piece.Trouble || !summary.MergesSafely(piece.Reach) || !MergedWhole(summary, piece, renderer)) return mergedTo;
     pass.Statistics.LinesRead += piece.Lines;
     pass.Statistics.LinesProcessed += piece.Records;
     lines += piece.Lines;

@@ -45,4 +45,7 @@ void GroupKeyOf(std::string_view value, std::string& key);
 // bytes that begin and end with one; otherwise as it stands.
 std::string_view ShownName(std::string_view value);
 
+// What a row of the records without a CN= value is labelled, where it needs a label.
+constexpr std::string_view kNoNameLabel = "(none)";
+
 }  // namespace zevranto

@@ -1,6 +1,7 @@
 // A calendar month as one number, year * 12 + month - 1, for the options and the records.
 #pragma once
 
+#include <chrono>
 #include <compare>
 #include <optional>
 #include <string>
@@ -14,15 +15,25 @@ struct MonthNumber {
   int Value = 0;
   auto operator<=>(const MonthNumber&) const = default;
 
+  // The month of a year, from 1 to 12.
+  static MonthNumber Of(int year, int month) { return MonthNumber{year * 12 + month - 1}; }
   // "YYYY-MM" with a month from 01 to 12.
   static std::optional<MonthNumber> FromText(std::string_view text);
   // A record's period, when its month text is exactly one of Jan ... Dec and its year text
   // four ASCII digits.
   static std::optional<MonthNumber> FromPeriod(const LinePeriod& period);
+  int Year() const { return Value / 12; }
+  int Month() const { return Value % 12 + 1; }
+  std::chrono::year_month YearMonth() const {
+    return std::chrono::year{Year()} / std::chrono::month{static_cast<unsigned>(Month())};
+  }
   // "YYYY-MM".
   std::string Text() const;
   // Its days, in the Gregorian calendar.
   int Days() const;
+  // The date of a day of this month, from a text of two ASCII digits; none for another text
+  // or a day the month does not have.
+  std::optional<std::chrono::year_month_day> DayOf(std::string_view day) const;
 };
 
 }  // namespace zevranto

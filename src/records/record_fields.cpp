@@ -1,8 +1,10 @@
 #include "records/record_fields.h"
 
-#include <cstring>
+#include <charconv>
+#include <system_error>
 
 #include "base/byte_scan.h"
+#include "base/eight_digits.h"
 #include "base/failure.h"
 #include "base/text_to_number.h"
 
@@ -43,39 +45,21 @@ std::string_view FieldText(std::string_view line, std::string_view key, bool quo
   std::size_t i = start, n = line.size();
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
   // Up to seven digits followed by a blank, with eight bytes to look at: the common field,
-  // read at once from the bytes as one word (a digit has 3 in its high nibble, and still has
-  // it with 6 added; a carry can disturb only bytes after the first non-digit).
+  // read at once from the bytes as one word, its digits shifted up to the word's top.
   if (n - i >= 8) {
-    std::uint64_t chunk;
-    std::memcpy(&chunk, line.data() + i, 8);
-    constexpr std::uint64_t kHigh = 0xF0F0F0F0F0F0F0F0, kThirties = 0x3030303030303030;
-    std::uint64_t nonDigit = ((chunk & kHigh) ^ kThirties) | (((chunk + 0x0606060606060606) & kHigh) ^ kThirties);
-    if (nonDigit != 0) {
+    std::uint64_t word = WordAt(line.data() + i);
+    if (std::uint64_t nonDigit = NonDigitBytes(word); nonDigit != 0) {
       auto count = static_cast<std::size_t>(__builtin_ctzll(nonDigit)) / 8;
       if (count > 0 && line[i + count] == ' ') {
-        std::uint64_t digits = chunk << (8 * (8 - count));
-        digits = (digits & 0x0F0F0F0F0F0F0F0F) * 2561 >> 8;
-        digits = (digits & 0x00FF00FF00FF00FF) * 6553601 >> 16;
-        value = static_cast<std::int64_t>((digits & 0x0000FFFF0000FFFF) * 42949672960001 >> 32);
+        value = static_cast<std::int64_t>(EightDigitsValue(word << (8 * (8 - count))));
         return true;
       }
     }
   }
 #endif
-  bool negative = line[i] == '-';
-  i += negative;
-  std::size_t firstDigit = i;
-  std::uint64_t magnitude = 0;
-  std::size_t stop = n - i < 18 ? n : i + 18;  // 18 digits never overflow
-  for (; i < stop && static_cast<unsigned char>(line[i] - '0') <= 9; ++i) magnitude = magnitude * 10 + (line[i] - '0');
-  if (i == firstDigit) return false;
-  if (i < n && static_cast<unsigned char>(line[i] - '0') <= 9) {  // a 19th digit
-    magnitude = magnitude * 10 + static_cast<std::uint64_t>(line[i++] - '0');
-    if (magnitude > (std::uint64_t{1} << 63) - (negative ? 0 : 1)) return false;
-  }
-  if (i < n && line[i] != ' ') return false;
-  value = negative ? static_cast<std::int64_t>(0 - magnitude) : static_cast<std::int64_t>(magnitude);
-  return true;
+  const char* end = line.data() + n;
+  auto [stop, error] = std::from_chars(line.data() + i, end, value);
+  return error == std::errc() && (stop == end || *stop == ' ');
 }
 
 // Every value but a plain integer: kept out of line, so that the common path stays a

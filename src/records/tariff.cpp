@@ -1,9 +1,11 @@
 #include "records/tariff.h"
 
 #include <array>
+#include <chrono>
 #include <cstddef>
 
 #include "base/failure.h"
+#include "base/text_to_number.h"
 #include "base/utf8.h"
 #include "records/month_number.h"
 #include "records/record_fields.h"
@@ -21,21 +23,10 @@ std::string_view Trimmed(std::string_view text) {
   return text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
 }
 
-bool AllDigits(std::string_view text) {
-  if (text.empty()) return false;
-  for (char c : text)
-    if (c < '0' || c > '9') return false;
-  return true;
-}
-
-// Digits only, at most max.
+// Digits only, from min to max.
 std::optional<std::int64_t> Integer(std::string_view text, std::int64_t min, std::int64_t max) {
-  if (!AllDigits(text)) return std::nullopt;
-  std::int64_t value = 0;
-  for (char c : text)
-    if (__builtin_mul_overflow(value, 10, &value) || __builtin_add_overflow(value, c - '0', &value))
-      return std::nullopt;
-  if (value < min || value > max) return std::nullopt;
+  std::optional<std::int64_t> value = DigitsValue<std::int64_t>(text);
+  if (!value || *value < min || *value > max) return std::nullopt;
   return value;
 }
 
@@ -44,21 +35,24 @@ constexpr Money kMaxAmount = 1000000000 * kMoneyUnit;
 // Digits, then "." and 1 to decimals digits; at most 1000000000.
 std::optional<Money> Amount(std::string_view text, std::size_t decimals = 4) {
   std::size_t point = text.find('.');
-  std::string_view whole = text.substr(0, point);
-  std::string_view fraction = point == std::string_view::npos ? std::string_view{} : text.substr(point + 1);
-  if (point != std::string_view::npos && (fraction.size() > decimals || !AllDigits(fraction))) return std::nullopt;
-  std::optional<std::int64_t> units = Integer(whole, 0, kMaxAmount / kMoneyUnit);
+  std::optional<std::int64_t> units = Integer(text.substr(0, point), 0, kMaxAmount / kMoneyUnit);
   if (!units) return std::nullopt;
   Money value = *units * kMoneyUnit;
-  Money scale = kMoneyUnit;
-  for (char c : fraction) value += (c - '0') * (scale /= 10);
+  if (point != std::string_view::npos) {
+    std::string_view fraction = text.substr(point + 1);
+    std::optional<Money> digits = fraction.size() <= decimals ? DigitsValue<Money>(fraction) : std::nullopt;
+    if (!digits) return std::nullopt;
+    Money scale = kMoneyUnit;  // of the fraction's last digit
+    for (std::size_t i = 0; i < fraction.size(); ++i) scale /= 10;
+    value += *digits * scale;
+  }
   if (value > kMaxAmount) return std::nullopt;
   return value;
 }
 
 std::optional<int> TwoDigits(std::string_view text, std::size_t at) {
-  if (at + 2 > text.size() || !AllDigits(text.substr(at, 2))) return std::nullopt;
-  return (text[at] - '0') * 10 + (text[at + 1] - '0');
+  if (at + 2 > text.size()) return std::nullopt;
+  return DigitsValue<int>(text.substr(at, 2));
 }
 
 // "HH:MM", 00:00 to 23:59, or 24:00 where allowed: minutes of the day.
@@ -113,7 +107,6 @@ std::vector<std::string_view> Fields(std::string_view text) {
 std::optional<TariffZone> Zone(std::string_view text) {
   std::vector<std::string_view> fields = Fields(text);
   if (fields.size() != 4) return std::nullopt;
-  TariffZone zone;
   std::optional<unsigned> days = Days(fields[0]);
   std::size_t dash = fields[1].find('-');
   if (!days || dash == std::string_view::npos) return std::nullopt;
@@ -234,20 +227,6 @@ std::optional<TariffError> ParseTariff(std::string_view text, const TerminalQuot
   return std::nullopt;
 }
 
-namespace {
-
-// Days from 1970-01-01 to a date of the Gregorian calendar (for every year).
-std::int64_t DaysFromCivil(std::int64_t year, int month, int day) {
-  year -= month <= 2;
-  std::int64_t era = (year >= 0 ? year : year - 399) / 400;
-  std::int64_t yearOfEra = year - era * 400;
-  std::int64_t dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
-  std::int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
-  return era * 146097 + dayOfEra - 719468;
-}
-
-}  // namespace
-
 std::optional<StampTime> ReadStampTime(std::string_view line) {
   // The month and the year as --from and --to take them; the year's columns come after the
   // day's and the time's, so those are there too.
@@ -255,17 +234,15 @@ std::optional<StampTime> ReadStampTime(std::string_view line) {
   std::optional<MonthNumber> month = MonthNumber::FromPeriod(ReadLinePeriod(line));
   if (!month) return std::nullopt;
   std::string_view time = line.substr(kTimeColumns.First - 1, kTimeColumns.Count);
-  std::optional<int> day = TwoDigits(line, kDayColumns.First - 1);
+  std::optional<std::chrono::year_month_day> date = month->DayOf(line.substr(kDayColumns.First - 1, kDayColumns.Count));
   std::optional<int> hours = TwoDigits(time, 0), minutes = TwoDigits(time, 3), seconds = TwoDigits(time, 6);
-  if (time[2] != ':' || time[5] != ':' || !day || !hours || !minutes || !seconds) return std::nullopt;
-  if (*day < 1 || *day > month->Days() || *hours > 23 || *minutes > 59 || *seconds > 59) return std::nullopt;
-  return StampTime{DaysFromCivil(month->Value / 12, month->Value % 12 + 1, *day),
-                   *hours * 3600 + *minutes * 60 + *seconds};
+  if (time[2] != ':' || time[5] != ':' || !date || !hours || !minutes || !seconds) return std::nullopt;
+  if (*hours > 23 || *minutes > 59 || *seconds > 59) return std::nullopt;
+  return StampTime{std::chrono::sys_days{*date}.time_since_epoch().count(), *hours * 3600 + *minutes * 60 + *seconds};
 }
 
 int WeekdayOf(std::int64_t day) {
-  std::int64_t weekday = (day + 3) % 7;  // 1970-01-01 was a Thursday
-  return static_cast<int>(weekday < 0 ? weekday + 7 : weekday);
+  return static_cast<int>(std::chrono::weekday{std::chrono::sys_days{std::chrono::days{day}}}.iso_encoding()) - 1;
 }
 
 const TariffZone* ZoneOf(const Tariff& tariff, std::int64_t day, std::int64_t second) {

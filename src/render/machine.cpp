@@ -27,9 +27,7 @@ static std::string PeriodOf(std::string_view month, std::string_view year) {
 // four-digit year; empty otherwise.
 static std::string DayPeriodOf(std::string_view month, std::string_view day, std::string_view year) {
   std::optional<MonthNumber> number = MonthNumber::FromPeriod({month, year});
-  bool digits = day.size() == 2 && day[0] >= '0' && day[0] <= '9' && day[1] >= '0' && day[1] <= '9';
-  int value = digits ? (day[0] - '0') * 10 + (day[1] - '0') : 0;
-  if (!number || value < 1 || value > number->Days()) return {};
+  if (!number || !number->DayOf(day)) return {};
   return number->Text() + '-' + std::string(day);
 }
 
@@ -170,8 +168,8 @@ void JsonRenderer::Begin(const ReportShape& shape) {
   perConnection_ = shape.PerConnection;
   daily_ = shape.Daily;
   costs_ = shape.Costs;
-  if (!shape.Connection.Empty()) connection_ = shape.Connection.Typed();
-  connectionUtf8_ = shape.Connection.TypedInUtf8();
+  if (!shape.Records.Connection.Empty()) connection_ = shape.Records.Connection.Typed();
+  connectionUtf8_ = shape.Records.Connection.TypedInUtf8();
 }
 
 // The document in its parts, the arrays from their sinks.
@@ -204,10 +202,10 @@ void JsonRenderer::End(const RunStatistics& statistics) {
 void SvgRenderer::Begin(const ReportShape& shape) {
   perConnection_ = shape.PerConnection;
   daily_ = shape.Daily;
-  if (!shape.Connection.Empty()) connection_ = shape.Connection.Typed();
-  connectionUtf8_ = shape.Connection.TypedInUtf8();
-  from_ = shape.From;
-  to_ = shape.To;
+  if (!shape.Records.Connection.Empty()) connection_ = shape.Records.Connection.Typed();
+  connectionUtf8_ = shape.Records.Connection.TypedInUtf8();
+  from_ = shape.Records.From;
+  to_ = shape.Records.To;
 }
 
 void SvgRenderer::MonthEnded(const PeriodRow& month) { Keep(month.Month, month.Year, month.Total, month.MByte); }
@@ -218,7 +216,7 @@ void SvgRenderer::DayEnded(const PeriodRow& day) {
 }
 
 void SvgRenderer::ConnectionEnded(const ConnectionRow& row) {
-  Keep(row.Name.empty() ? "(none)" : ShownName(row.Name), {}, row.Total, row.MByte);
+  Keep(row.Name.empty() ? kNoNameLabel : ShownName(row.Name), {}, row.Total, row.MByte);
 }
 
 namespace {

@@ -80,8 +80,8 @@ void TableRenderer::Begin(const ReportShape& shape) {
   out_.WriteLine(kBanner);
   out_.WriteLine(kNotice);
   out_.WriteLine("");
-  if (shape.Connection.Empty()) out_.WriteLine("All connections regardless of connection names:");
-  else out_.WriteLine("Connections logged as \"" + shape.Connection.Typed() + "\":");
+  if (shape.Records.Connection.Empty()) out_.WriteLine("All connections regardless of connection names:");
+  else out_.WriteLine("Connections logged as \"" + shape.Records.Connection.Typed() + "\":");
   out_.WriteLine("");
 }
 
@@ -209,14 +209,13 @@ void TableRenderer::MonthSummed(const PeriodRow& month) {
   out_.WriteLine(doubleRule_);
 }
 
-constexpr std::string_view kNoConnection = "(none)";
 constexpr std::string_view kConnectionHeading = "Connection";
 
 // A name takes a column per byte, in either form.
-static std::size_t LabelColumns(std::string_view name) { return name.empty() ? kNoConnection.size() : name.size(); }
+static std::size_t LabelColumns(std::string_view name) { return name.empty() ? kNoNameLabel.size() : name.size(); }
 
 std::string_view TableRenderer::FilledLabel(std::string_view name) {
-  if (name.empty()) name = kNoConnection;
+  if (name.empty()) name = kNoNameLabel;
   label_.clear();
   for (char c : name) {
     auto byte = static_cast<unsigned char>(c);

@@ -12,9 +12,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size < 2) return 0;
   std::size_t blockSize = data[0] < 200 ? 1 + data[0] % 97 : std::size_t{1} << (data[0] % 17);
   PassSettings settings;
-  if (data[1] & 1) settings.Connection = ConnectionFilter("net");
-  if (data[1] & 2) settings.From = MonthNumber{2002 * 12};
-  if (data[1] & 4) settings.To = MonthNumber{2002 * 12 + 11};
+  if (data[1] & 1) settings.Records.Connection = ConnectionFilter("net");
+  if (data[1] & 2) settings.Records.From = MonthNumber::Of(2002, 1);
+  if (data[1] & 4) settings.Records.To = MonthNumber::Of(2002, 12);
   testing::ReportView view = (data[1] & 8)    ? testing::ReportView::Connections
                              : (data[1] & 32) ? testing::ReportView::Days
                                               : testing::ReportView::Months;

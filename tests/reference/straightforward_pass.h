@@ -153,11 +153,12 @@ inline std::string StraightforwardPass(const std::vector<std::string>& generatio
         ++number;
         ++statistics.LinesRead;
         if (line.find(kDisconnectKey) == std::string::npos) continue;
-        if (!settings.Connection.Matches(line)) continue;
+        if (!settings.Records.Connection.Matches(line)) continue;
         LinePeriod period = ReadLinePeriod(line);
         std::optional<MonthNumber> month = MonthNumber::FromPeriod(period);
-        if ((settings.From || settings.To) &&
-            (!month || (settings.From && *month < *settings.From) || (settings.To && *month > *settings.To)))
+        if ((settings.Records.From || settings.Records.To) &&
+            (!month || (settings.Records.From && *month < *settings.Records.From) ||
+             (settings.Records.To && *month > *settings.Records.To)))
           continue;
         ++statistics.LinesProcessed;
         bool newMonth = period.Month != t.Month || period.Year != t.Year;
