@@ -139,13 +139,15 @@ INSTANTIATE_TEST_SUITE_P(Destinations, DocumentSinkTo, ::testing::ValuesIn(kDest
                            return testing::TestName(info.param.name);
                          });
 
-TEST(DocumentSink, ReadsBackWhatWasAppendedAcrossTheFileAndMemory) {
+// A sink of a bound of 1000 bytes in a directory of its own, and the pieces appended to it.
+struct FilledSink : ::testing::Test {
   testing::TempDir dir;
-  TemporaryPlace place;
-  place.Directory = dir.Path;
-  place.Bound = 1000;
-  DocumentSink sink(place);
+  TemporaryPlace place{dir.Path, dir.Path, 1000};
+  DocumentSink sink{place};
   std::string all = AppendPieces(sink);
+};
+
+TEST_F(FilledSink, ReadsBackWhatWasAppendedAcrossTheFileAndMemory) {
   std::mt19937 random(1);
   for (int i = 0; i < 200; ++i) {
     std::size_t offset = random() % all.size(), size = random() % std::min<std::size_t>(3000, all.size() - offset);
@@ -171,13 +173,7 @@ TEST(DocumentSink, ReadsBackWhatWasAppendedAcrossTheFileAndMemory) {
 
 // A merge that runs out of memory takes back what it appended, in memory or in the file:
 // what is appended after it follows the bytes kept, as if the stretch had never been.
-TEST(DocumentSink, TruncatedGoesOnFromTheBytesKept) {
-  testing::TempDir dir;
-  TemporaryPlace place;
-  place.Directory = dir.Path;
-  place.Bound = 1000;
-  DocumentSink sink(place);
-  std::string all = AppendPieces(sink);
+TEST_F(FilledSink, TruncatedGoesOnFromTheBytesKept) {
   std::mt19937 random(7);
   for (int i = 0; i < 50; ++i) {
     std::uint64_t keep = random() % (all.size() + 1);
