@@ -107,7 +107,7 @@ std::string Disc(std::string_view stamp, std::string_view name, std::string_view
 std::string CrLf(const std::vector<std::string_view>& lines);
 
 // The configuration file of most tests: the log is isdn.log beside it.
-inline constexpr std::string_view kCfg = "LogFile: isdn.log\r\n";
+inline const std::string kCfg = "LogFile: isdn.log\r\n";
 
 // Env with each value "@locales" replaced by LocaleDir(); false where localedef is missing.
 bool WithLocales(std::map<std::string, std::string>& env);

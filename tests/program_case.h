@@ -1,0 +1,49 @@
+// The program's end-to-end rows: a run in a directory of its own files, what it must print
+// and how it must end, run as it is and in small pieces at several jobs.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace zevranto::testing {
+
+struct ProgramCase {
+  std::string name;
+  std::vector<std::string> args;  // "@dir": the run's directory; first "-C": the run starts in /
+  // Standard output, the elapsed milliseconds and code addresses masked; "@table": not
+  // compared; "@help": the help text.
+  std::string output;
+  std::optional<std::string> errors;  // standard error; none: not compared
+  int exitStatus = 0;
+  std::map<std::string, std::string> files = {};
+  std::map<std::string, std::string> env = {};  // a value "@locales": the suite's own locale directory
+  bool smallPieces = false;  // the plain run too from the build of pieces of 64 bytes
+  std::string now = {};  // the clock, as faketime takes it; empty: the real one
+  std::string notInPieces = {};  // why the row is not run in pieces; empty: it is
+};
+
+void PrintTo(const ProgramCase& c, std::ostream* out);
+
+// The row's name as its test's name.
+std::string ProgramCaseName(const ::testing::TestParamInfo<ProgramCase>& info);
+
+// The rows, each not run in pieces for the reason given.
+std::vector<ProgramCase> NotInPieces(std::vector<ProgramCase> rows, const std::string& why);
+
+// Standard error without the line of a libfaketime that cannot be preloaded: under qemu the
+// guest's loader cannot preload the host's (qemu itself has it) and says so.
+std::string WithoutPreloadLine(const std::string& errors);
+
+// The row's run as it is.
+void ExpectTheRow(const ProgramCase& c);
+
+// The row's run from the build of pieces of 64 bytes, whose machine documents go on into
+// their temporary file past 64 bytes, at two and at four jobs: the same.
+void ExpectTheRowInPieces(const ProgramCase& c);
+
+}  // namespace zevranto::testing
