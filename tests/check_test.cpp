@@ -19,7 +19,6 @@ namespace {
 
 using testing::Disc;
 using testing::kCfg;
-using testing::WithoutPreloadLine;
 
 // May 2003: 210 minutes, 20 MByte; calls of 1.55, 1.55 and 0.209 (Other's) and the fee of
 // 9.95 cost 13.259. A bad field in April is never read for May.
@@ -334,28 +333,27 @@ TEST_P(CheckAtTheExtremes, PrintsExactFiguresAndFailsOnlyOnTheCost) {
   if (!c.lines.empty()) {
     EXPECT_EQ(expected.text + expected.errors, c.lines) << "the oracle itself";
   }
-#ifdef ZEVRANTO_SANITIZED
-  std::string asan = std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "";
-  ::setenv("ASAN_OPTIONS", (asan + ":verify_asan_link_order=0").c_str(), 1);
-#endif
-  testing::TempDir dir;
-  testing::WriteFiles(dir, {{"isdn.cfg", kCfg}, {"isdn.log", LogText(c.calls)}, {"plan", PlanText(c.plan)}});
+  const std::map<std::string, std::string> files = {
+      {"isdn.cfg", kCfg}, {"isdn.log", LogText(c.calls)}, {"plan", PlanText(c.plan)}};
   for (bool json : {false, true}) {
-    for (bool inSmallPieces : {false, true}) {
-      SCOPED_TRACE(std::string(json ? "JSON" : "lines") + (inSmallPieces ? ", small pieces at four jobs" : ""));
-      testing::SpawnOptions options;
-      options.Under = {"/usr/bin/faketime", "-f", c.now};  // -f: the clock stands still
-      std::vector<std::string> args = {"--tariff=plan", c.endedMonth ? "--check=2003-05" : "--check"};
-      if (json) args.push_back("--format=json");
-      if (inSmallPieces) {
-        options.Executable = ZEVRANTO_SMALL_PIECES_EXE;
-        args.insert(args.begin(), "--jobs=4");
-      }
-      testing::ProgramResult result = testing::RunZevranto(dir.Path, args, {}, options);
-      EXPECT_EQ(result.Output, expected.exitStatus == 1 ? "" : json ? expected.json : expected.text);
-      EXPECT_EQ(WithoutPreloadLine(result.Errors), expected.errors);
-      EXPECT_EQ(result.ExitStatus, expected.exitStatus);
-    }
+    SCOPED_TRACE(json ? "JSON" : "lines");
+    std::vector<std::string> args = {"--tariff=plan", c.endedMonth ? "--check=2003-05" : "--check"};
+    if (json) args.push_back("--format=json");
+    Case row = {c.name,
+                args,
+                expected.exitStatus == 1 ? ""
+                : json                   ? expected.json
+                                         : expected.text,
+                expected.errors,
+                expected.exitStatus,
+                files,
+                {},
+                false,
+                c.now,
+                "",
+                true};
+    testing::ExpectTheRow(row);
+    testing::ExpectTheRowInPieces(row);
   }
 }
 

@@ -11,6 +11,15 @@ void PrintTo(const ProgramCase& c, std::ostream* out) { *out << c.name; }
 
 std::string ProgramCaseName(const ::testing::TestParamInfo<ProgramCase>& info) { return TestName(info.param.name); }
 
+std::vector<ProgramCase> NotInPieces(std::vector<ProgramCase> rows, const std::string& why) {
+  for (ProgramCase& row : rows) row.notInPieces = why;
+  return rows;
+}
+
+namespace {
+
+// Under qemu the guest's loader cannot preload the host's libfaketime (qemu itself has it)
+// and says so on standard error.
 std::string WithoutPreloadLine(const std::string& errors) {
   std::istringstream lines(errors);
   std::string kept;
@@ -18,13 +27,6 @@ std::string WithoutPreloadLine(const std::string& errors) {
     if (line.find("LD_PRELOAD cannot be preloaded") == std::string::npos) kept += line + "\n";
   return kept;
 }
-
-std::vector<ProgramCase> NotInPieces(std::vector<ProgramCase> rows, const std::string& why) {
-  for (ProgramCase& row : rows) row.notInPieces = why;
-  return rows;
-}
-
-namespace {
 
 // The row's run, from the given build with the options first before the row's own.
 void ExpectTheRun(const ProgramCase& c, const std::string& executable, const std::vector<std::string>& first) {
@@ -45,6 +47,7 @@ void ExpectTheRun(const ProgramCase& c, const std::string& executable, const std
       ::setenv("ASAN_OPTIONS", (asan + ":verify_asan_link_order=0").c_str(), 1);
 #endif
     options.Under = {"/usr/bin/faketime", c.now};
+    if (c.clockStandsStill) options.Under.insert(options.Under.begin() + 1, "-f");
   }
   ProgramResult result = RunZevranto(elsewhere ? "/" : dir.Path, args, env, options);
   if (c.output == "@help") {

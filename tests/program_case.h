@@ -25,6 +25,7 @@ struct ProgramCase {
   bool smallPieces = false;  // the plain run too from the build of pieces of 64 bytes
   std::string now = {};  // the clock, as faketime takes it; empty: the real one
   std::string notInPieces = {};  // why the row is not run in pieces; empty: it is
+  bool clockStandsStill = false;  // faketime's clock stays at now rather than going on from there
 };
 
 void PrintTo(const ProgramCase& c, std::ostream* out);
@@ -34,10 +35,6 @@ std::string ProgramCaseName(const ::testing::TestParamInfo<ProgramCase>& info);
 
 // The rows, each not run in pieces for the reason given.
 std::vector<ProgramCase> NotInPieces(std::vector<ProgramCase> rows, const std::string& why);
-
-// Standard error without the line of a libfaketime that cannot be preloaded: under qemu the
-// guest's loader cannot preload the host's (qemu itself has it) and says so.
-std::string WithoutPreloadLine(const std::string& errors);
 
 // The row's run as it is.
 void ExpectTheRow(const ProgramCase& c);
