@@ -25,7 +25,7 @@ TEST_P(EndToEnd, PrintsExactlyTheExpectedBytes) { testing::ExpectTheRow(GetParam
 
 TEST_P(EndToEnd, PrintsTheSameInSmallPiecesAtTwoAndFourJobs) { testing::ExpectTheRowInPieces(GetParam()); }
 
-const std::string kCfg = "[Tarvik]\r\nPort: COM2\r\nLogFile: isdn.log\r\n";
+const std::string kTarvikCfg = "[Tarvik]\r\nPort: COM2\r\nLogFile: isdn.log\r\n";
 
 std::string Banner(std::string_view connection = {}) {
   std::string filter = connection.empty() ? "All connections regardless of connection names:"
@@ -85,7 +85,7 @@ std::vector<Case> GenerationsAreReadOldestFirstAndEveryLineCounts() {
        Banner() + kEmptyReport + Statistics("0", "0"),
        std::nullopt,
        0,
-       {{"isdn.cfg", kCfg}}},
+       {{"isdn.cfg", kTarvikCfg}}},
       {"nine to one, then the bare name",
        {},
        Banner() + kHead +
@@ -99,7 +99,7 @@ std::vector<Case> GenerationsAreReadOldestFirstAndEveryLineCounts() {
            Statistics("6", "5"),
        std::nullopt,
        0,
-       {{"isdn.cfg", kCfg},
+       {{"isdn.cfg", kTarvikCfg},
         {"isdn.log.9", info + Disc("Mon, Jan 01 10:00:00 2001", "net", "RX=1")},
         {"isdn.log.5", Disc("Thu, Feb 01 10:00:00 2001", "net", "RX=2")},
         {"isdn.log.1", Disc("Thu, Mar 01 10:00:00 2001", "net", "RX=3")},
@@ -111,19 +111,19 @@ std::vector<Case> GenerationsAreReadOldestFirstAndEveryLineCounts() {
        Banner() + kJun2003Report + Statistics("1", "1"),
        std::nullopt,
        0,
-       {{"isdn.cfg", kCfg}, {"isdn.log", kJun2003.substr(0, kJun2003.size() - 2)}}},
+       {{"isdn.cfg", kTarvikCfg}, {"isdn.log", kJun2003.substr(0, kJun2003.size() - 2)}}},
       {"two line ends: the empty line counts as read",
        {},
        Banner() + kJun2003Report + Statistics("2", "1"),
        std::nullopt,
        0,
-       {{"isdn.cfg", kCfg}, {"isdn.log", kJun2003 + "\r\n"}}},
+       {{"isdn.cfg", kTarvikCfg}, {"isdn.log", kJun2003 + "\r\n"}}},
       {"Ctrl-Z ends the generation",
        {},
        Banner() + kJun2003Report + Statistics("1", "1"),
        std::nullopt,
        0,
-       {{"isdn.cfg", kCfg}, {"isdn.log", kJun2003 + "\x1A" + kJun2003}}},
+       {{"isdn.cfg", kTarvikCfg}, {"isdn.log", kJun2003 + "\x1A" + kJun2003}}},
       {"a log name with an extension and a directory",
        {},
        Banner() + kJun2003Report + Statistics("2", "1"),
@@ -165,11 +165,11 @@ std::vector<Case> GenerationsAreReadOldestFirstAndEveryLineCounts() {
            Statistics("1,234", "1,234"),
        std::nullopt,
        0,
-       {{"isdn.cfg", kCfg}, {"isdn.log", [] {
-                               std::string log;
-                               for (int i = 0; i < 1234; ++i) log += kJun2003;
-                               return log;
-                             }()}}}};
+       {{"isdn.cfg", kTarvikCfg}, {"isdn.log", [] {
+                                     std::string log;
+                                     for (int i = 0; i < 1234; ++i) log += kJun2003;
+                                     return log;
+                                   }()}}}};
 }
 INSTANTIATE_TEST_SUITE_P(GenerationsAreReadOldestFirstAndEveryLineCounts, EndToEnd,
                          ::testing::ValuesIn(GenerationsAreReadOldestFirstAndEveryLineCounts()), ProgramCaseName);
@@ -185,7 +185,7 @@ std::vector<Case> TheConnectionFilterSelectsByQuotedNameInAnyCase() {
     std::string sum = "Sum 2003" + row.substr(8);
     return kHead + CrLf({row, kSingle, sum, kDouble}) + Statistics("6", processed);
   };
-  std::map<std::string, std::string> files{{"isdn.cfg", kCfg}, {"isdn.log", log}};
+  std::map<std::string, std::string> files{{"isdn.cfg", kTarvikCfg}, {"isdn.log", log}};
   return {{"no filter counts every record", {}, Banner() + report("63", "6"), std::nullopt, 0, files},
           {"small letters, shown unchanged", {"net"}, Banner("net") + report("3", "2"), std::nullopt, 0, files},
           {"only the first argument", {"nEt", "other"}, Banner("nEt") + report("3", "2"), std::nullopt, 0, files},
@@ -204,7 +204,7 @@ INSTANTIATE_TEST_SUITE_P(TheConnectionFilterSelectsByQuotedNameInAnyCase, EndToE
 
 std::vector<Case> TheReportClosesMonthsAndYearsInLogOrder() {
   auto cfgAnd = [](std::string log) {
-    return std::map<std::string, std::string>{{"isdn.cfg", kCfg}, {"isdn.log", log}};
+    return std::map<std::string, std::string>{{"isdn.cfg", kTarvikCfg}, {"isdn.log", log}};
   };
   return {{"a change of year across generations",
            {},
@@ -217,7 +217,7 @@ std::vector<Case> TheReportClosesMonthsAndYearsInLogOrder() {
                Statistics("6", "4"),
            std::nullopt,
            0,
-           {{"isdn.cfg", kCfg},
+           {{"isdn.cfg", kTarvikCfg},
             {"isdn.log.1", "Sat, Nov 30 20:00:00 2002 CN=\"net\" CONNECT\r\n" +
                                Disc("Sat, Nov 30 21:00:00 2002", "net", "RX=1500000 TX=250000 TT=3600 ERR=0") +
                                Disc("Sun, Dec 01 08:00:00 2002", "Work VPN", "RX=2048 TX=1024 TT=59 ERR=1") +
@@ -304,14 +304,15 @@ std::vector<Case> ABadRecordEndsTheRunAfterTheRowsAlreadyPrinted() {
            failureHead + "'12a' is not a valid floating point value.",
        std::nullopt,
        1,
-       {{"isdn.cfg", kCfg},
+       {{"isdn.cfg", kTarvikCfg},
         {"isdn.log", good + "info\r\n" + Disc("Tue, Jul 01 10:00:00 2003", "net", "RX=12a TX=5") + kJun2003}}},
       {"two blanks after the key",
        {},
        Banner() + kHead + failureHead + "' ' is not a valid floating point value.",
        std::nullopt,
        1,
-       {{"isdn.cfg", kCfg}, {"isdn.log", good + "info\r\n" + Disc("Sun, Jun 29 11:00:00 2003", "net", "RX=  5")}}},
+       {{"isdn.cfg", kTarvikCfg},
+        {"isdn.log", good + "info\r\n" + Disc("Sun, Jun 29 11:00:00 2003", "net", "RX=  5")}}},
       {"a value beyond 64 bits",
        {},
        Banner() + kHead +
@@ -319,7 +320,7 @@ std::vector<Case> ABadRecordEndsTheRunAfterTheRowsAlreadyPrinted() {
            "Invalid floating point operation.",
        std::nullopt,
        1,
-       {{"isdn.cfg", kCfg},
+       {{"isdn.cfg", kTarvikCfg},
         {"isdn.log.3", good + "\r\n" + Disc("Sun, Jun 29 11:00:00 2003", "net", "TT=9223372036854775808")}}},
       {"a month total beyond 64 bits",
        {},
@@ -328,7 +329,7 @@ std::vector<Case> ABadRecordEndsTheRunAfterTheRowsAlreadyPrinted() {
            "Invalid floating point operation.",
        std::nullopt,
        1,
-       {{"isdn.cfg", kCfg},
+       {{"isdn.cfg", kTarvikCfg},
         {"isdn.log", Disc("Sun, Jun 29 11:00:00 2003", "net", "RX=9223372036854775807") +
                          Disc("Sun, Jun 29 12:00:00 2003", "net", "RX=1")}}},
       {"the rows a failing record closes stand before its report",
@@ -340,7 +341,7 @@ std::vector<Case> ABadRecordEndsTheRunAfterTheRowsAlreadyPrinted() {
            "'x' is not a valid floating point value.",
        std::nullopt,
        1,
-       {{"isdn.cfg", kCfg},
+       {{"isdn.cfg", kTarvikCfg},
         {"isdn.log", Disc("Tue, Dec 31 10:00:00 2002", "net", "RX=1000 TX=200 TT=61") +
                          Disc("Wed, Jan 01 10:00:00 2003", "net", "RX=5 TX=x")}}},
       {"seconds beyond 64 bits with the minute added",
@@ -349,14 +350,15 @@ std::vector<Case> ABadRecordEndsTheRunAfterTheRowsAlreadyPrinted() {
            "Exception EInvalidOp in module zevranto at ADDRESS.\r\nInvalid floating point operation.",
        std::nullopt,
        1,
-       {{"isdn.cfg", kCfg},
+       {{"isdn.cfg", kTarvikCfg},
         {"isdn.log", Disc("Sun, Jun 29 11:00:00 2003", "net", "RX=1 TX=1 TT=9223372036854775807")}}},
       {"a row total beyond 64 bits",
        {},
        Banner() + kHead + "Exception EInvalidOp in module zevranto at ADDRESS.\r\nInvalid floating point operation.",
        std::nullopt,
        1,
-       {{"isdn.cfg", kCfg}, {"isdn.log", Disc("Sun, Jun 29 11:00:00 2003", "net", "RX=9223372036854775807 TX=1")}}},
+       {{"isdn.cfg", kTarvikCfg},
+        {"isdn.log", Disc("Sun, Jun 29 11:00:00 2003", "net", "RX=9223372036854775807 TX=1")}}},
       {"the largest 64-bit values are exact",
        {},
        Banner() + kHead +
@@ -367,7 +369,8 @@ std::vector<Case> ABadRecordEndsTheRunAfterTheRowsAlreadyPrinted() {
            Statistics("1", "1"),
        std::nullopt,
        0,
-       {{"isdn.cfg", kCfg}, {"isdn.log", Disc("Sun, Jun 29 11:00:00 2003", "net", "RX=9223372036854775807 TX=-1")}}}};
+       {{"isdn.cfg", kTarvikCfg},
+        {"isdn.log", Disc("Sun, Jun 29 11:00:00 2003", "net", "RX=9223372036854775807 TX=-1")}}}};
 }
 INSTANTIATE_TEST_SUITE_P(ABadRecordEndsTheRunAfterTheRowsAlreadyPrinted, EndToEnd,
                          ::testing::ValuesIn(ABadRecordEndsTheRunAfterTheRowsAlreadyPrinted()), ProgramCaseName);
@@ -377,7 +380,7 @@ std::vector<Case> SeparatorsFollowTheLocale() {
   std::map<std::string, std::string> german{{"LOCPATH", locales}, {"LC_ALL", "de_DE.UTF-8"}};
   std::map<std::string, std::string> french{{"LOCPATH", locales}, {"LANG", "fr_FR.UTF-8"}};
   std::string log = Disc("Sun, Jun 29 10:00:00 2003", "net", "RX=1234567,5 TX=2,5 TT=3600 ERR=1");
-  std::map<std::string, std::string> files{{"isdn.cfg", kCfg}, {"isdn.log", log}};
+  std::map<std::string, std::string> files{{"isdn.cfg", kTarvikCfg}, {"isdn.log", log}};
   // The month and Sum rows of the log above, with Rx and Total as the locale writes them.
   auto Rows = [](std::string_view rx, std::string_view total) {
     std::string numbers =
@@ -403,7 +406,7 @@ std::vector<Case> SeparatorsFollowTheLocale() {
                "'12.7' is not a valid floating point value.",
            std::nullopt,
            1,
-           {{"isdn.cfg", kCfg}, {"isdn.log", Disc("Sun, Jun 29 10:00:00 2003", "net", "RX=12.7")}},
+           {{"isdn.cfg", kTarvikCfg}, {"isdn.log", Disc("Sun, Jun 29 10:00:00 2003", "net", "RX=12.7")}},
            german},
           {"a narrow no-break space takes one column", {}, frenchReport, std::nullopt, 0, files, french},
           // The numeric category decides whether its separators are UTF-8, whatever LC_CTYPE says.
@@ -426,7 +429,7 @@ std::vector<Case> SeparatorsFollowTheLocale() {
            Banner() + kHead + Rows("1\u066C234\u066C568", "1\u066C234\u066C570") + Statistics("1", "1"),
            std::nullopt,
            0,
-           {{"isdn.cfg", kCfg},
+           {{"isdn.cfg", kTarvikCfg},
             {"isdn.log", Disc("Sun, Jun 29 10:00:00 2003", "net", "RX=1234567\u066B5 TX=2\u066B5 TT=3600 ERR=1")}},
            {{"LOCPATH", locales}, {"LC_NUMERIC", "ps_AF.UTF-8"}}}};
 }
@@ -459,7 +462,7 @@ const std::string kCostLog = Disc("Wed, Apr 23 12:00:00 2003", "net", "RX=104857
                              Disc("Fri, Jan 02 08:00:00 2004", "net", "RX=0 TX=0 TT=59");
 
 std::vector<Case> CostsFollowTheTariff() {
-  std::map<std::string, std::string> files{{"isdn.cfg", kCfg}, {"isdn.log", kCostLog}, {"plan", kPlan}};
+  std::map<std::string, std::string> files{{"isdn.cfg", kTarvikCfg}, {"isdn.log", kCostLog}, {"plan", kPlan}};
   std::string huge = "minute-price = 1000000000\n";
   return {
       {"fees charges zones and a month that comes back",
@@ -502,7 +505,7 @@ std::vector<Case> CostsFollowTheTariff() {
            Statistics("0", "0"),
        std::nullopt,
        0,
-       {{"isdn.cfg", kCfg}, {"isdn.log", ""}, {"plan", kPlan}}},
+       {{"isdn.cfg", kTarvikCfg}, {"isdn.log", ""}, {"plan", kPlan}}},
       // 1234.5050 is 1.234,51; the Sum of the exact costs is a cent less than the rows shown.
       {"German separators halves away from zero and a long heading",
        {"--tariff=plan"},
@@ -515,7 +518,7 @@ std::vector<Case> CostsFollowTheTariff() {
            Statistics("2", "2"),
        std::nullopt,
        0,
-       {{"isdn.cfg", kCfg},
+       {{"isdn.cfg", kTarvikCfg},
         {"isdn.log", Disc("Fri, Jan 31 23:00:00 2003", "net", "RX=1 TX=1 TT=60") +
                          Disc("Sat, Feb 01 23:00:00 2003", "net", "RX=1 TX=1 TT=60")},
         {"plan", "monthly-fee = 1234.5\nunit-price = 0.005\ncurrency = ABCDEFGH\n"}},
@@ -526,7 +529,7 @@ std::vector<Case> CostsFollowTheTariff() {
            "Exception EInvalidOp in module zevranto at ADDRESS.\r\nInvalid floating point operation.",
        std::nullopt,
        1,
-       {{"isdn.cfg", kCfg},
+       {{"isdn.cfg", kTarvikCfg},
         {"isdn.log", Disc("Wed, Jan 01 10:00:00 2003", "net", "TT=60000000000000")},
         {"plan", huge}}},
       // Each month is 500,000 minutes at 1000000000 a minute: the second takes its year beyond.
@@ -540,7 +543,7 @@ std::vector<Case> CostsFollowTheTariff() {
            "Exception EInvalidOp in module zevranto at ADDRESS.\r\nInvalid floating point operation.",
        std::nullopt,
        1,
-       {{"isdn.cfg", kCfg},
+       {{"isdn.cfg", kTarvikCfg},
         {"isdn.log", Disc("Wed, Jan 01 10:00:00 2003", "net", "TT=30000000") +
                          Disc("Sat, Feb 01 10:00:00 2003", "net", "TT=30000000") +
                          Disc("Sat, Mar 01 10:00:00 2003", "net", "TT=1")},
@@ -552,7 +555,7 @@ std::vector<Case> CostsFollowTheTariff() {
            "Invalid floating point operation.",
        std::nullopt,
        1,
-       {{"isdn.cfg", kCfg},
+       {{"isdn.cfg", kTarvikCfg},
         {"isdn.log",
          Disc("Wed, Jan 01 10:00:00 2003", "net", "TT=10") + Disc("Wed, Jan 01 10:00:00 2003", "net", "TT=1000000")},
         {"plan", "unit-seconds = 1\nunit-price = 1000000000\n"}}}};
@@ -565,8 +568,9 @@ std::vector<Case> CostsFollowTheTariff() {
 std::vector<Case> CurrenciesTakeTheirColumns() {
   std::string log = Disc("Thu, May 01 10:00:00 2003", "net", "TT=60");
   auto files = [&](std::string currency) {
-    return std::map<std::string, std::string>{
-        {"isdn.cfg", kCfg}, {"isdn.log", log}, {"plan", "\xEF\xBB\xBFunit-price = 1\ncurrency = " + currency + "\n"}};
+    return std::map<std::string, std::string>{{"isdn.cfg", kTarvikCfg},
+                                              {"isdn.log", log},
+                                              {"plan", "\xEF\xBB\xBFunit-price = 1\ncurrency = " + currency + "\n"}};
   };
   auto report = [](std::string_view heading) {
     return Banner() + CostHead(heading) +
@@ -656,7 +660,7 @@ std::string MonthOfOneDay(std::string_view day, std::string_view rx) {
 std::vector<Case> DailyRowsAreRunsOfDays() {
   const std::string kDayCostHead = DayCostHead();
   auto cfgAnd = [](std::string log) {
-    return std::map<std::string, std::string>{{"isdn.cfg", kCfg}, {"isdn.log", log}};
+    return std::map<std::string, std::string>{{"isdn.cfg", kTarvikCfg}, {"isdn.log", log}};
   };
   std::string oct07 = Disc("Mon, Oct 07 10:00:00 2002", "net", "RX=1000 TX=100 TT=60");
   std::string oct08 = Disc("Tue, Oct 08 00:00:30 2002", "net", "RX=2000 TX=200 TT=120 ERR=1");
@@ -668,7 +672,7 @@ std::vector<Case> DailyRowsAreRunsOfDays() {
                    "0", "0"),
        std::nullopt,
        0,
-       {{"isdn.cfg", kCfg}}},
+       {{"isdn.cfg", kTarvikCfg}}},
       {"a day that comes back gets a second row",
        {"-d"},
        DailyReport({"Oct 07 2002            1,000            100           1,100       0    0:01      0",
@@ -719,7 +723,7 @@ std::vector<Case> DailyRowsAreRunsOfDays() {
                    "6", "6"),
        std::nullopt,
        0,
-       {{"isdn.cfg", kCfg},
+       {{"isdn.cfg", kTarvikCfg},
         {"isdn.log.2", oct07 + oct07},
         {"isdn.log.1", oct07 + oct08},
         {"isdn.log", oct08 + Disc("Fri, Nov 01 10:00:00 2002", "net", "RX=9")}}},
@@ -757,7 +761,7 @@ std::vector<Case> DailyRowsAreRunsOfDays() {
            Statistics("5", "5"),
        std::nullopt,
        0,
-       {{"isdn.cfg", kCfg}, {"isdn.log", kCostLog}, {"plan", kPlan}}},
+       {{"isdn.cfg", kTarvikCfg}, {"isdn.log", kCostLog}, {"plan", kPlan}}},
       {"a Sum row beyond the range prints nothing of itself",
        {"--daily", "--tariff=plan"},
        Banner() + kDayCostHead +
@@ -766,7 +770,7 @@ std::vector<Case> DailyRowsAreRunsOfDays() {
            "Exception EInvalidOp in module zevranto at ADDRESS.\r\nInvalid floating point operation.",
        std::nullopt,
        1,
-       {{"isdn.cfg", kCfg},
+       {{"isdn.cfg", kTarvikCfg},
         {"isdn.log", Disc("Wed, Jan 01 10:00:00 2003", "net", "TT=60000000000000")},
         {"plan", "minute-price = 1000000000\n"}}},
       {"a day beyond the range prints nothing of itself",
@@ -775,7 +779,7 @@ std::vector<Case> DailyRowsAreRunsOfDays() {
            "Exception EInvalidOp in module zevranto at ADDRESS.\r\nInvalid floating point operation.",
        std::nullopt,
        1,
-       {{"isdn.cfg", kCfg},
+       {{"isdn.cfg", kTarvikCfg},
         {"isdn.log",
          Disc("Wed, Jan 01 10:00:00 2003", "net", "TT=500000") + Disc("Wed, Jan 01 11:00:00 2003", "net", "TT=500000")},
         {"plan", "unit-seconds = 1\nunit-price = 1000000000\n"}}},
@@ -810,7 +814,7 @@ std::vector<Case> DailyRowsAreRunsOfDays() {
        "{\"connection\":null,\"days\":[],\"months\":[],\"lines_read\":0,\"lines_processed\":0}\n",
        std::nullopt,
        0,
-       {{"isdn.cfg", kCfg}}}};
+       {{"isdn.cfg", kTarvikCfg}}}};
 }
 INSTANTIATE_TEST_SUITE_P(DailyRowsAreRunsOfDays, EndToEnd, ::testing::ValuesIn(DailyRowsAreRunsOfDays()),
                          ProgramCaseName);
