@@ -34,8 +34,8 @@ const std::string kPlan =
 
 const std::map<std::string, std::string> kFiles = {{"isdn.cfg", kCfg}, {"isdn.log", kLog}, {"plan", kPlan}};
 
-// A row's clock, as faketime takes it, goes on from there: so never just before midnight,
-// where a slow start, as under qemu, would pass into the next day. Empty: the real one.
+// A row's clock (its last field), as faketime takes it, goes on from there: so never just
+// before midnight, where a slow start, as under qemu, would pass into the next day.
 using Case = testing::ProgramCase;
 
 class Check : public ::testing::TestWithParam<Case> {};
