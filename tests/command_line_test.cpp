@@ -32,10 +32,16 @@ TEST_P(CommandLine, PrintsExactlyTheExpectedBytes) { testing::ExpectTheRow(GetPa
 // In pieces of 64 bytes at two and four jobs, a machine document through its temporary file.
 TEST_P(CommandLine, PrintsTheSameInSmallPiecesAtTwoAndFourJobs) { testing::ExpectTheRowInPieces(GetParam()); }
 
-using testing::NotInPieces;
 using testing::ProgramCaseName;
 
-const std::string kUsage = "the options end the run before any log is read";
+// Help and a usage error end the run at the options, before any log is read: those rows
+// are not run in pieces.
+std::vector<Case> InPiecesWhereALogIsRead(std::vector<Case> rows) {
+  for (Case& row : rows)
+    if (row.output == "@help" || row.exitStatus == 2)
+      row.notInPieces = "the options end the run before any log is read";
+  return rows;
+}
 
 std::string Usage(std::string_view error) { return "zevranto: " + std::string(error) + " (try 'zevranto --help')\n"; }
 
@@ -156,7 +162,7 @@ std::vector<Case> UsageErrors() {
        2,
        kFiles}};
 }
-INSTANTIATE_TEST_SUITE_P(UsageErrors, CommandLine, ::testing::ValuesIn(NotInPieces(UsageErrors(), kUsage)),
+INSTANTIATE_TEST_SUITE_P(UsageErrors, CommandLine, ::testing::ValuesIn(InPiecesWhereALogIsRead(UsageErrors())),
                          ProgramCaseName);
 
 // The combinations of --check, then the tariff file, then its limits, once every option is read.
@@ -279,7 +285,7 @@ std::vector<Case> HelpInOrder() {
       {"help before a directory that cannot be entered", {"-C", "/no/such/dir", "-h"}, "@help", "", 0, kFiles},
       {"help before a bad format", {"-h", "--format=xml"}, "@help", "", 0, kFiles}};
 }
-INSTANTIATE_TEST_SUITE_P(HelpInOrder, CommandLine, ::testing::ValuesIn(NotInPieces(HelpInOrder(), kUsage)),
+INSTANTIATE_TEST_SUITE_P(HelpInOrder, CommandLine, ::testing::ValuesIn(InPiecesWhereALogIsRead(HelpInOrder())),
                          ProgramCaseName);
 
 const std::string kBanner =

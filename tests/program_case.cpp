@@ -11,11 +11,6 @@ void PrintTo(const ProgramCase& c, std::ostream* out) { *out << c.name; }
 
 std::string ProgramCaseName(const ::testing::TestParamInfo<ProgramCase>& info) { return TestName(info.param.name); }
 
-std::vector<ProgramCase> NotInPieces(std::vector<ProgramCase> rows, const std::string& why) {
-  for (ProgramCase& row : rows) row.notInPieces = why;
-  return rows;
-}
-
 namespace {
 
 // Under qemu the guest's loader cannot preload the host's libfaketime (qemu itself has it)

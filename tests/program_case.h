@@ -33,9 +33,6 @@ void PrintTo(const ProgramCase& c, std::ostream* out);
 // The row's name as its test's name.
 std::string ProgramCaseName(const ::testing::TestParamInfo<ProgramCase>& info);
 
-// The rows, each not run in pieces for the reason given.
-std::vector<ProgramCase> NotInPieces(std::vector<ProgramCase> rows, const std::string& why);
-
 // The row's run as it is.
 void ExpectTheRow(const ProgramCase& c);
 
