@@ -1,7 +1,6 @@
 // The whole program, run in a directory of its own: every byte of standard output (only
-// the elapsed milliseconds and code addresses masked) and the exit status.
+// the elapsed milliseconds and code addresses masked), of standard error and the exit status.
 #include <map>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -58,19 +57,19 @@ std::vector<Case> ConfigurationErrorsEndTheRunWithStatusOne() {
   return {{"no isdn.cfg",
            {},
            Banner() + CrLf({"Error: isdn.cfg not found", "Comment: Zevranto must be run in Tarvik program directory"}),
-           std::nullopt,
+           "zevranto: isdn.cfg not found (run it in the dialer's program directory, or give -C DIR)\n",
            1,
            {}},
           {"no LogFile entry",
            {},
            Banner() + CrLf({"Error: Could not find LogFile entry in isdn.cfg"}),
-           std::nullopt,
+           "zevranto: isdn.cfg: no LogFile entry\n",
            1,
            {{"isdn.cfg", "Port: COM1\r\nlogfile: x\r\n"}}},
           {"empty entry",
            {"net"},
            Banner("net") + CrLf({"Error: Could not find LogFile entry in isdn.cfg"}),
-           std::nullopt,
+           "zevranto: isdn.cfg: no LogFile entry\n",
            1,
            {{"isdn.cfg", "LogFile:   \r\nLogFile: isdn.log\r\n"}, {"isdn.log", kJun2003}}}};
 }
@@ -83,7 +82,7 @@ std::vector<Case> GenerationsAreReadOldestFirstAndEveryLineCounts() {
       {"no generation exists",
        {},
        Banner() + kEmptyReport + Statistics("0", "0"),
-       std::nullopt,
+       "zevranto: 'isdn.log': no such file, nor any older generation\n",
        0,
        {{"isdn.cfg", kTarvikCfg}}},
       {"nine to one, then the bare name",
@@ -97,7 +96,7 @@ std::vector<Case> GenerationsAreReadOldestFirstAndEveryLineCounts() {
                  "Jun 2003               1              1               2       0    0:01      0", kSingle,
                  "Sum 2003               1              1               2       0    0:01      0", kDouble}) +
            Statistics("6", "5"),
-       std::nullopt,
+       "",
        0,
        {{"isdn.cfg", kTarvikCfg},
         {"isdn.log.9", info + Disc("Mon, Jan 01 10:00:00 2001", "net", "RX=1")},
@@ -109,25 +108,25 @@ std::vector<Case> GenerationsAreReadOldestFirstAndEveryLineCounts() {
       {"a single line without a line end",
        {},
        Banner() + kJun2003Report + Statistics("1", "1"),
-       std::nullopt,
+       "",
        0,
        {{"isdn.cfg", kTarvikCfg}, {"isdn.log", kJun2003.substr(0, kJun2003.size() - 2)}}},
       {"two line ends: the empty line counts as read",
        {},
        Banner() + kJun2003Report + Statistics("2", "1"),
-       std::nullopt,
+       "",
        0,
        {{"isdn.cfg", kTarvikCfg}, {"isdn.log", kJun2003 + "\r\n"}}},
       {"Ctrl-Z ends the generation",
        {},
        Banner() + kJun2003Report + Statistics("1", "1"),
-       std::nullopt,
+       "",
        0,
        {{"isdn.cfg", kTarvikCfg}, {"isdn.log", kJun2003 + "\x1A" + kJun2003}}},
       {"a log name with an extension and a directory",
        {},
        Banner() + kJun2003Report + Statistics("2", "1"),
-       std::nullopt,
+       "",
        0,
        {{"isdn.cfg", "LogFile: logs/tarvik.log\r\n"}, {"logs/tarvik.log.2", kJun2003}, {"logs/tarvik.log", info}}},
       // No file can have a name with a NUL byte in it: every generation is missing, and the
@@ -135,26 +134,26 @@ std::vector<Case> GenerationsAreReadOldestFirstAndEveryLineCounts() {
       {"a NUL byte after the log name",
        {},
        Banner() + kEmptyReport + Statistics("0", "0"),
-       std::nullopt,
+       "zevranto: 'isdn.log\\x00': no such file, nor any older generation\n",
        0,
        {{"isdn.cfg", std::string("LogFile: isdn.log\0\r\n", 20)}, {"isdn.log", kJun2003 + kJun2003}}},
       {"a NUL byte inside the log name",
        {},
        Banner() + kEmptyReport + Statistics("0", "0"),
-       std::nullopt,
+       "zevranto: 'isdn\\x00.log': no such file, nor any older generation\n",
        0,
        {{"isdn.cfg", std::string("LogFile: isdn\0.log\r\n", 20)}, {"isdn", kJun2003}, {"isdn.9", kJun2003}}},
       // NAME.9 to NAME.1 are longer than a file name may be: they cannot exist.
       {"a log name of 254 bytes",
        {},
        Banner() + kJun2003Report + Statistics("1", "1"),
-       std::nullopt,
+       "",
        0,
        {{"isdn.cfg", "LogFile: " + std::string(250, 'l') + ".log\r\n"}, {std::string(250, 'l') + ".log", kJun2003}}},
       {"a log name of 255 bytes",
        {},
        Banner() + kJun2003Report + Statistics("1", "1"),
-       std::nullopt,
+       "",
        0,
        {{"isdn.cfg", "LogFile: " + std::string(251, 'l') + ".log\r\n"}, {std::string(251, 'l') + ".log", kJun2003}}},
       {"a thousand lines and more are grouped",
@@ -163,7 +162,7 @@ std::vector<Case> GenerationsAreReadOldestFirstAndEveryLineCounts() {
            CrLf({"Jun 2003           1,234          1,234           2,468       0    0:21      0", kSingle,
                  "Sum 2003           1,234          1,234           2,468       0    0:21      0", kDouble}) +
            Statistics("1,234", "1,234"),
-       std::nullopt,
+       "",
        0,
        {{"isdn.cfg", kTarvikCfg}, {"isdn.log", [] {
                                      std::string log;
@@ -186,16 +185,16 @@ std::vector<Case> TheConnectionFilterSelectsByQuotedNameInAnyCase() {
     return kHead + CrLf({row, kSingle, sum, kDouble}) + Statistics("6", processed);
   };
   std::map<std::string, std::string> files{{"isdn.cfg", kTarvikCfg}, {"isdn.log", log}};
-  return {{"no filter counts every record", {}, Banner() + report("63", "6"), std::nullopt, 0, files},
-          {"small letters, shown unchanged", {"net"}, Banner("net") + report("3", "2"), std::nullopt, 0, files},
-          {"only the first argument", {"nEt", "other"}, Banner("nEt") + report("3", "2"), std::nullopt, 0, files},
-          {"empty words are no argument", {"", "net"}, Banner("net") + report("3", "2"), std::nullopt, 0, files},
-          {"an empty word alone reports all", {""}, Banner() + report("63", "6"), std::nullopt, 0, files},
-          {"a quoted name with a blank", {"my isp"}, Banner("my isp") + report("8", "1"), std::nullopt, 0, files},
+  return {{"no filter counts every record", {}, Banner() + report("63", "6"), "", 0, files},
+          {"small letters, shown unchanged", {"net"}, Banner("net") + report("3", "2"), "", 0, files},
+          {"only the first argument", {"nEt", "other"}, Banner("nEt") + report("3", "2"), "", 0, files},
+          {"empty words are no argument", {"", "net"}, Banner("net") + report("3", "2"), "", 0, files},
+          {"an empty word alone reports all", {""}, Banner() + report("63", "6"), "", 0, files},
+          {"a quoted name with a blank", {"my isp"}, Banner("my isp") + report("8", "1"), "", 0, files},
           {"a name nobody uses",
            {"nobody"},
            Banner("nobody") + kEmptyReport + Statistics("6", "0"),
-           std::nullopt,
+           "zevranto: no record of the connection 'nobody'\n",
            0,
            files}};
 }
@@ -215,7 +214,7 @@ std::vector<Case> TheReportClosesMonthsAndYearsInLogOrder() {
                      "Jan 2003         524,288              0         524,288       1    0:20      0", kSingle,
                      "Sum 2003         524,288              0         524,288       1    0:20      0", kDouble}) +
                Statistics("6", "4"),
-           std::nullopt,
+           "",
            0,
            {{"isdn.cfg", kTarvikCfg},
             {"isdn.log.1", "Sat, Nov 30 20:00:00 2002 CN=\"net\" CONNECT\r\n" +
@@ -231,7 +230,7 @@ std::vector<Case> TheReportClosesMonthsAndYearsInLogOrder() {
                      "Feb 2004             100             50             150       0    0:00      0", kSingle,
                      "Sum 2004       3,000,100      1,000,050       4,000,150       4    2:00      2", kDouble}) +
                Statistics("2", "2"),
-           std::nullopt,
+           "",
            0,
            cfgAnd(Disc("Thu, Jan 01 10:00:00 2004", "net", "RX=3000000 TX=1000000 TT=7200 ERR=2") +
                   Disc("Sun, Feb 01 10:00:00 2004", "net", "RX=100 TX=50"))},
@@ -243,7 +242,7 @@ std::vector<Case> TheReportClosesMonthsAndYearsInLogOrder() {
                      "Dec 2004              20             20              40       0    0:01      1", kSingle,
                      "Sum 2004              20             20              40       0    0:01      1", kDouble}) +
                Statistics("2", "2"),
-           std::nullopt,
+           "",
            0,
            cfgAnd(Disc("Wed, Dec 03 10:00:00 2003", "net", "RX=10 TX=10 TT=10") +
                   Disc("Fri, Dec 03 10:00:00 2004", "net", "RX=20 TX=20 TT=20 ERR=1"))},
@@ -255,7 +254,7 @@ std::vector<Case> TheReportClosesMonthsAndYearsInLogOrder() {
                      "Mar 2005               3              3               6       0    0:01      0", kSingle,
                      "Sum 2005               6              6              12       0    0:01      0", kDouble}) +
                Statistics("3", "3"),
-           std::nullopt,
+           "",
            0,
            cfgAnd(Disc("Tue, Mar 01 10:00:00 2005", "net", "RX=1 TX=1 TT=1") +
                   Disc("Fri, Apr 01 10:00:00 2005", "net", "RX=2 TX=2 TT=2") +
@@ -266,7 +265,7 @@ std::vector<Case> TheReportClosesMonthsAndYearsInLogOrder() {
                CrLf({"Jan 20061,234,567,890,123999,999,999,9992,234,567,890,122 2,131,050 10000:00 100,000", kSingle,
                      "Sum 20061,234,567,890,123999,999,999,9992,234,567,890,122 2,131,050 10000:00 100,000", kDouble}) +
                Statistics("1", "1"),
-           std::nullopt,
+           "",
            0,
            cfgAnd(Disc("Sun, Jan 01 10:00:00 2006", "net", "RX=1234567890123 TX=999999999999 TT=36000000 ERR=100000"))},
           {"negative values lower the totals",
@@ -275,7 +274,7 @@ std::vector<Case> TheReportClosesMonthsAndYearsInLogOrder() {
                CrLf({"Feb 2007          -5,000             -1          -5,001       0    0:-02     -3", kSingle,
                      "Sum 2007          -5,000             -1          -5,001       0    0:-02     -3", kDouble}) +
                Statistics("1", "1"),
-           std::nullopt,
+           "",
            0,
            cfgAnd(Disc("Thu, Feb 01 10:00:00 2007", "net", "RX=-5000 TX=-1 TT=-200 ERR=-3"))},
           // "Ju " is cut from columns 6 to 8; the bare record has empty texts, so it closes the
@@ -287,7 +286,7 @@ std::vector<Case> TheReportClosesMonthsAndYearsInLogOrder() {
                      "                0              0               0       0    0:00      0", kSingle,
                      "Sum                1              0               1       0    0:00      0", kDouble}) +
                Statistics("2", "2"),
-           std::nullopt,
+           "",
            0,
            cfgAnd("Sun, Ju DISC=0 RX=1\r\nDISC=\r\n")}};
 }
@@ -302,14 +301,14 @@ std::vector<Case> ABadRecordEndsTheRunAfterTheRowsAlreadyPrinted() {
        {},
        Banner() + kHead + CrLf({"Jun 2003           1,000            200           1,200       0    0:02      0"}) +
            failureHead + "'12a' is not a valid floating point value.",
-       std::nullopt,
+       "zevranto: isdn.log:3: '12a' is not a valid floating point value\n",
        1,
        {{"isdn.cfg", kTarvikCfg},
         {"isdn.log", good + "info\r\n" + Disc("Tue, Jul 01 10:00:00 2003", "net", "RX=12a TX=5") + kJun2003}}},
       {"two blanks after the key",
        {},
        Banner() + kHead + failureHead + "' ' is not a valid floating point value.",
-       std::nullopt,
+       "zevranto: isdn.log:3: ' ' is not a valid floating point value\n",
        1,
        {{"isdn.cfg", kTarvikCfg},
         {"isdn.log", good + "info\r\n" + Disc("Sun, Jun 29 11:00:00 2003", "net", "RX=  5")}}},
@@ -318,7 +317,7 @@ std::vector<Case> ABadRecordEndsTheRunAfterTheRowsAlreadyPrinted() {
        Banner() + kHead +
            "Exception EInvalidOp in module zevranto at ADDRESS.\r\nFile: isdn.log.3 Line#: 3\r\n"
            "Invalid floating point operation.",
-       std::nullopt,
+       "zevranto: isdn.log.3:3: Invalid floating point operation\n",
        1,
        {{"isdn.cfg", kTarvikCfg},
         {"isdn.log.3", good + "\r\n" + Disc("Sun, Jun 29 11:00:00 2003", "net", "TT=9223372036854775808")}}},
@@ -327,7 +326,7 @@ std::vector<Case> ABadRecordEndsTheRunAfterTheRowsAlreadyPrinted() {
        Banner() + kHead +
            "Exception EInvalidOp in module zevranto at ADDRESS.\r\nFile: isdn.log Line#: 2\r\n"
            "Invalid floating point operation.",
-       std::nullopt,
+       "zevranto: isdn.log:2: Invalid floating point operation\n",
        1,
        {{"isdn.cfg", kTarvikCfg},
         {"isdn.log", Disc("Sun, Jun 29 11:00:00 2003", "net", "RX=9223372036854775807") +
@@ -339,7 +338,7 @@ std::vector<Case> ABadRecordEndsTheRunAfterTheRowsAlreadyPrinted() {
                  "Sum 2002           1,000            200           1,200       0    0:02      0", kDouble}) +
            "Exception EConvertError in module zevranto at ADDRESS.\r\nFile: isdn.log Line#: 2\r\n"
            "'x' is not a valid floating point value.",
-       std::nullopt,
+       "zevranto: isdn.log:2: 'x' is not a valid floating point value\n",
        1,
        {{"isdn.cfg", kTarvikCfg},
         {"isdn.log", Disc("Tue, Dec 31 10:00:00 2002", "net", "RX=1000 TX=200 TT=61") +
@@ -348,14 +347,14 @@ std::vector<Case> ABadRecordEndsTheRunAfterTheRowsAlreadyPrinted() {
        {},
        Banner() + kHead + "Jun 2003               1              1               2       0 " +
            "Exception EInvalidOp in module zevranto at ADDRESS.\r\nInvalid floating point operation.",
-       std::nullopt,
+       "zevranto: Invalid floating point operation\n",
        1,
        {{"isdn.cfg", kTarvikCfg},
         {"isdn.log", Disc("Sun, Jun 29 11:00:00 2003", "net", "RX=1 TX=1 TT=9223372036854775807")}}},
       {"a row total beyond 64 bits",
        {},
        Banner() + kHead + "Exception EInvalidOp in module zevranto at ADDRESS.\r\nInvalid floating point operation.",
-       std::nullopt,
+       "zevranto: Invalid floating point operation\n",
        1,
        {{"isdn.cfg", kTarvikCfg},
         {"isdn.log", Disc("Sun, Jun 29 11:00:00 2003", "net", "RX=9223372036854775807 TX=1")}}},
@@ -367,7 +366,7 @@ std::vector<Case> ABadRecordEndsTheRunAfterTheRowsAlreadyPrinted() {
                  "Sum 20039.22337203685478E18             -19.22337203685478E18 8,796,093,022,208    0:00      0",
                  kDouble}) +
            Statistics("1", "1"),
-       std::nullopt,
+       "",
        0,
        {{"isdn.cfg", kTarvikCfg},
         {"isdn.log", Disc("Sun, Jun 29 11:00:00 2003", "net", "RX=9223372036854775807 TX=-1")}}}};
@@ -395,7 +394,7 @@ std::vector<Case> SeparatorsFollowTheLocale() {
                CrLf({"Jun 2003       1.234.568              2       1.234.570       1    1:00      1", kSingle,
                      "Sum 2003       1.234.568              2       1.234.570       1    1:00      1", kDouble}) +
                Statistics("1", "1"),
-           std::nullopt,
+           "",
            0,
            files,
            german},
@@ -404,30 +403,30 @@ std::vector<Case> SeparatorsFollowTheLocale() {
            Banner() + kHead +
                "Exception EConvertError in module zevranto at ADDRESS.\r\nFile: isdn.log Line#: 1\r\n"
                "'12.7' is not a valid floating point value.",
-           std::nullopt,
+           "zevranto: isdn.log:1: '12.7' is not a valid floating point value\n",
            1,
            {{"isdn.cfg", kTarvikCfg}, {"isdn.log", Disc("Sun, Jun 29 10:00:00 2003", "net", "RX=12.7")}},
            german},
-          {"a narrow no-break space takes one column", {}, frenchReport, std::nullopt, 0, files, french},
+          {"a narrow no-break space takes one column", {}, frenchReport, "", 0, files, french},
           // The numeric category decides whether its separators are UTF-8, whatever LC_CTYPE says.
           {"French thousands with only LC_NUMERIC set",
            {},
            frenchReport,
-           std::nullopt,
+           "",
            0,
            files,
            {{"LOCPATH", locales}, {"LANG", "C"}, {"LC_NUMERIC", "fr_FR.UTF-8"}}},
           {"French thousands with LC_CTYPE=C over a UTF-8 LANG",
            {},
            frenchReport,
-           std::nullopt,
+           "",
            0,
            files,
            {{"LOCPATH", locales}, {"LANG", "fr_FR.UTF-8"}, {"LC_CTYPE", "C"}}},
           {"a Pashto decimal separator with only LC_NUMERIC set",
            {},
            Banner() + kHead + Rows("1\u066C234\u066C568", "1\u066C234\u066C570") + Statistics("1", "1"),
-           std::nullopt,
+           "",
            0,
            {{"isdn.cfg", kTarvikCfg},
             {"isdn.log", Disc("Sun, Jun 29 10:00:00 2003", "net", "RX=1234567\u066B5 TX=2\u066B5 TT=3600 ERR=1")}},
@@ -479,7 +478,7 @@ std::vector<Case> CostsFollowTheTariff() {
                  "Sum 2004               0              0               0       0    0:01      0         5.12",
                  kCostDouble}) +
            Statistics("5", "5"),
-       std::nullopt,
+       "",
        0,
        files},
       {"per connection only the calls",
@@ -493,7 +492,7 @@ std::vector<Case> CostsFollowTheTariff() {
                  "Total            1,572,964             50       1,573,014       2    0:23      1         0.86",
                  "========== =============== ============== =============== ======= ======= ====== ============"}) +
            Statistics("5", "5"),
-       std::nullopt,
+       "",
        0,
        files},
       {"an empty report costs nothing",
@@ -503,7 +502,7 @@ std::vector<Case> CostsFollowTheTariff() {
                  "Sum                0              0               0       0    0:00      0         0.00",
                  kCostDouble}) +
            Statistics("0", "0"),
-       std::nullopt,
+       "",
        0,
        {{"isdn.cfg", kTarvikCfg}, {"isdn.log", ""}, {"plan", kPlan}}},
       // 1234.5050 is 1.234,51; the Sum of the exact costs is a cent less than the rows shown.
@@ -516,7 +515,7 @@ std::vector<Case> CostsFollowTheTariff() {
                  "Sum 2003               2              2               4       0    0:02      0     2.469,01",
                  kCostDouble}) +
            Statistics("2", "2"),
-       std::nullopt,
+       "",
        0,
        {{"isdn.cfg", kTarvikCfg},
         {"isdn.log", Disc("Fri, Jan 31 23:00:00 2003", "net", "RX=1 TX=1 TT=60") +
@@ -527,7 +526,7 @@ std::vector<Case> CostsFollowTheTariff() {
        {"--tariff=plan"},
        Banner() + CostHead() +
            "Exception EInvalidOp in module zevranto at ADDRESS.\r\nInvalid floating point operation.",
-       std::nullopt,
+       "zevranto: Invalid floating point operation\n",
        1,
        {{"isdn.cfg", kTarvikCfg},
         {"isdn.log", Disc("Wed, Jan 01 10:00:00 2003", "net", "TT=60000000000000")},
@@ -541,7 +540,7 @@ std::vector<Case> CostsFollowTheTariff() {
                  "Feb 2003               0              0               0       0 8333:20      0 "
                  "500,000,000,000,000.00"}) +
            "Exception EInvalidOp in module zevranto at ADDRESS.\r\nInvalid floating point operation.",
-       std::nullopt,
+       "zevranto: Invalid floating point operation\n",
        1,
        {{"isdn.cfg", kTarvikCfg},
         {"isdn.log", Disc("Wed, Jan 01 10:00:00 2003", "net", "TT=30000000") +
@@ -553,7 +552,7 @@ std::vector<Case> CostsFollowTheTariff() {
        Banner() + CostHead() +
            "Exception EInvalidOp in module zevranto at ADDRESS.\r\nFile: isdn.log Line#: 2\r\n"
            "Invalid floating point operation.",
-       std::nullopt,
+       "zevranto: isdn.log:2: Invalid floating point operation\n",
        1,
        {{"isdn.cfg", kTarvikCfg},
         {"isdn.log",
@@ -582,38 +581,26 @@ std::vector<Case> CurrenciesTakeTheirColumns() {
   };
   std::map<std::string, std::string> utf8 = {{"LOCPATH", "@locales"}, {"LC_CTYPE", "de_DE.UTF-8"}};
   return {
-      {"a euro sign in a UTF-8 locale",
-       {"--tariff=plan"},
-       report("      Cost \u20AC"),
-       std::nullopt,
-       0,
-       files("\u20AC"),
-       utf8},
+      {"a euro sign in a UTF-8 locale", {"--tariff=plan"}, report("      Cost \u20AC"), "", 0, files("\u20AC"), utf8},
       {"a euro sign in the C locale",
        {"--tariff=plan"},
        report("      Cost \u20AC"),
-       std::nullopt,
+       "",
        0,
        files("\u20AC"),
        {{"LC_ALL", "C"}}},
-      {"wide characters",
-       {"--tariff=plan"},
-       report(" Cost \u5186\u5186ab"),
-       std::nullopt,
-       0,
-       files("\u5186\u5186ab"),
-       utf8},
+      {"wide characters", {"--tariff=plan"}, report(" Cost \u5186\u5186ab"), "", 0, files("\u5186\u5186ab"), utf8},
       {"wide characters in the C locale",
        {"--tariff=plan"},
        report(" Cost \u5186\u5186ab"),
-       std::nullopt,
+       "",
        0,
        files("\u5186\u5186ab")},
-      {"a combining accent", {"--tariff=plan"}, report("      Cost e\u0301"), std::nullopt, 0, files("e\u0301"), utf8},
+      {"a combining accent", {"--tariff=plan"}, report("      Cost e\u0301"), "", 0, files("e\u0301"), utf8},
       {"thirteen bytes in twelve columns",
        {"--tariff=plan"},
        report("Cost ABCDE\u5186"),
-       std::nullopt,
+       "",
        0,
        files("ABCDE\u5186"),
        utf8}};
@@ -670,7 +657,7 @@ std::vector<Case> DailyRowsAreRunsOfDays() {
        DailyReport({"                           0              0               0       0    0:00      0", kDaySingle,
                     "Sum                        0              0               0       0    0:00      0", kDayDouble},
                    "0", "0"),
-       std::nullopt,
+       "zevranto: 'isdn.log': no such file, nor any older generation\n",
        0,
        {{"isdn.cfg", kTarvikCfg}}},
       {"a day that comes back gets a second row",
@@ -680,14 +667,14 @@ std::vector<Case> DailyRowsAreRunsOfDays() {
                     "Oct 07 2002            1,000            100           1,100       0    0:01      0", kDaySingle,
                     "Sum Oct 2002           4,000            400           4,400       0    0:04      1", kDayDouble},
                    "3", "3"),
-       std::nullopt,
+       "",
        0,
        cfgAnd(oct07 + oct08 + oct07)},
       {"a month that changes inside a run of one day text",
        {"--daily"},
        Banner() + kDayHead + MonthOfOneDay("Oct 07 2002", "1") + MonthOfOneDay("Nov 07 2002", "2") +
            MonthOfOneDay("Jan 07 2003", "4") + Statistics("3", "3"),
-       std::nullopt,
+       "",
        0,
        cfgAnd(Disc("Mon, Oct 07 10:00:00 2002", "net", "RX=1") + Disc("Thu, Nov 07 10:00:00 2002", "net", "RX=2") +
               Disc("Tue, Jan 07 10:00:00 2003", "net", "RX=4"))},
@@ -699,7 +686,7 @@ std::vector<Case> DailyRowsAreRunsOfDays() {
                     "Oct 09 2002                7              0               7       0    0:00      0", kDaySingle,
                     "Sum Oct 2002           2,007            200           2,207       0    0:02      1", kDayDouble},
                    "4", "4"),
-       std::nullopt,
+       "",
        0,
        cfgAnd(oct07 + "DISC=\r\n" + oct08 + Disc("Wed, Oct 09 10:00:00 2002", "net", "RX=7"))},
       {"day texts that are no day are shown as they stand",
@@ -709,7 +696,7 @@ std::vector<Case> DailyRowsAreRunsOfDays() {
                     "Oct 07 2002                4              0               4       0    0:00      0", kDaySingle,
                     "Sum Oct 2002               7              0               7       0    0:00      0", kDayDouble},
                    "3", "3"),
-       std::nullopt,
+       "",
        0,
        cfgAnd(Disc("Mon, Oct 3x 10:00:00 2002", "net", "RX=1") + Disc("Mon, Oct  7 10:00:00 2002", "net", "RX=2") +
               Disc("Mon, Oct 07 10:00:00 2002", "net", "RX=4"))},
@@ -721,7 +708,7 @@ std::vector<Case> DailyRowsAreRunsOfDays() {
                     "Nov 01 2002                9              0               9       0    0:00      0", kDaySingle,
                     "Sum Nov 2002               9              0               9       0    0:00      0", kDayDouble},
                    "6", "6"),
-       std::nullopt,
+       "",
        0,
        {{"isdn.cfg", kTarvikCfg},
         {"isdn.log.2", oct07 + oct07},
@@ -735,7 +722,7 @@ std::vector<Case> DailyRowsAreRunsOfDays() {
                  "Sum Oct 2002           3,000            300           3,300       0    0:03      1", kDayDouble}) +
            "Exception EConvertError in module zevranto at ADDRESS.\r\nFile: isdn.log Line#: 3\r\n'x' is not a valid "
            "floating point value.",
-       std::nullopt,
+       "zevranto: isdn.log:3: 'x' is not a valid floating point value\n",
        1,
        cfgAnd(oct07 + oct08 + Disc("Fri, Nov 01 10:00:00 2002", "net", "RX=x"))},
       {"a day costs its calls and a month what its month row costs",
@@ -759,7 +746,7 @@ std::vector<Case> DailyRowsAreRunsOfDays() {
                  "Sum Jan 2004               0              0               0       0    0:01      0         5.12",
                  kDayCostDouble}) +
            Statistics("5", "5"),
-       std::nullopt,
+       "",
        0,
        {{"isdn.cfg", kTarvikCfg}, {"isdn.log", kCostLog}, {"plan", kPlan}}},
       {"a Sum row beyond the range prints nothing of itself",
@@ -768,7 +755,7 @@ std::vector<Case> DailyRowsAreRunsOfDays() {
            CrLf({"Jan 01 2003                0              0               0       0 16666666666:40      0         "
                  "0.00"}) +
            "Exception EInvalidOp in module zevranto at ADDRESS.\r\nInvalid floating point operation.",
-       std::nullopt,
+       "zevranto: Invalid floating point operation\n",
        1,
        {{"isdn.cfg", kTarvikCfg},
         {"isdn.log", Disc("Wed, Jan 01 10:00:00 2003", "net", "TT=60000000000000")},
@@ -777,7 +764,7 @@ std::vector<Case> DailyRowsAreRunsOfDays() {
        {"--daily", "--tariff=plan"},
        Banner() + kDayCostHead +
            "Exception EInvalidOp in module zevranto at ADDRESS.\r\nInvalid floating point operation.",
-       std::nullopt,
+       "zevranto: Invalid floating point operation\n",
        1,
        {{"isdn.cfg", kTarvikCfg},
         {"isdn.log",
@@ -790,7 +777,7 @@ std::vector<Case> DailyRowsAreRunsOfDays() {
        "0,1,0,0,0,0,2003-02\nday,2004,Feb,29,2,0,2,0,0,0,0,2004-02-29\nday,2004,Feb,3x,4,0,4,0,0,0,0,\nday,2004,Feb, "
        "7,8,0,8,0,0,0,0,\nmonth,2004,Feb,,14,0,14,0,0,0,0,2004-02\nday,2004,Ocx,07,16,0,16,0,0,0,0,\nmonth,2004,Ocx,,"
        "16,0,16,0,0,0,0,\n",
-       std::nullopt,
+       "",
        0,
        cfgAnd(oct07 + Disc("Sat, Feb 29 10:00:00 2003", "net", "RX=1") +
               Disc("Sun, Feb 29 10:00:00 2004", "net", "RX=2") + Disc("Sun, Feb 3x 10:00:00 2004", "net", "RX=4") +
@@ -806,13 +793,13 @@ std::vector<Case> DailyRowsAreRunsOfDays() {
        "180,\"minutes\":3,\"errors\":1,\"period\":\"2002-10\"},{\"year\":\"2002\",\"month\":\"Nov\",\"rx\":9,\"tx\":0,"
        "\"total\":9,\"mbyte\":0,\"seconds\":0,\"minutes\":0,\"errors\":0,\"period\":\"2002-11\"}],\"lines_read\":3,"
        "\"lines_processed\":3}\n",
-       std::nullopt,
+       "",
        0,
        cfgAnd(oct07 + oct08 + Disc("Fri, Nov 01 10:00:00 2002", "net", "RX=9"))},
       {"JSON of no record",
        {"--daily", "--format=json"},
        "{\"connection\":null,\"days\":[],\"months\":[],\"lines_read\":0,\"lines_processed\":0}\n",
-       std::nullopt,
+       "zevranto: 'isdn.log': no such file, nor any older generation\n",
        0,
        {{"isdn.cfg", kTarvikCfg}}}};
 }

@@ -50,9 +50,7 @@ void ExpectTheRun(const ProgramCase& c, const std::string& executable, const std
   } else if (c.output != "@table") {
     EXPECT_EQ(Masked(result.Output), c.output);
   }
-  if (c.errors) {
-    EXPECT_EQ(c.now.empty() ? result.Errors : WithoutPreloadLine(result.Errors), *c.errors);
-  }
+  EXPECT_EQ(c.now.empty() ? result.Errors : WithoutPreloadLine(result.Errors), c.errors);
   EXPECT_EQ(result.ExitStatus, c.exitStatus);
 }
 

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <map>
-#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -18,7 +17,7 @@ struct ProgramCase {
   // Standard output, the elapsed milliseconds and code addresses masked; "@table": not
   // compared; "@help": the help text.
   std::string output;
-  std::optional<std::string> errors;  // standard error; none: not compared
+  std::string errors;  // standard error
   int exitStatus = 0;
   std::map<std::string, std::string> files = {};
   std::map<std::string, std::string> env = {};  // a value "@locales": the suite's own locale directory
