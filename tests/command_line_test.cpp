@@ -5,14 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include "program_case.h"
 #include "test_support.h"
 
 namespace zevranto {
 namespace {
 
-const std::string kCfg = "LogFile: isdn.log\r\n";
-
 using testing::Disc;
+using testing::kCfg;
+using Case = testing::ProgramCase;
 
 const std::string kLog = Disc("Sat, Nov 30 21:00:00 2002", "Uni Hamburg", "RX=1000 TX=100 TT=60 ERR=1") +
                          Disc("Sun, Dec 01 08:00:00 2002", "T-Online", "RX=2000 TX=200 TT=120") +
@@ -24,148 +25,145 @@ const std::string kLog = Disc("Sat, Nov 30 21:00:00 2002", "Uni Hamburg", "RX=10
 
 const std::map<std::string, std::string> kFiles = {{"isdn.cfg", kCfg}, {"isdn.log", kLog}};
 
-struct Case {
-  const char* name;
-  std::vector<std::string> args;
-  // standard output, the elapsed milliseconds masked; "@table": not compared; "@help": the help text
-  std::string output;
-  std::string errors;  // standard error
-  int exitStatus = 0;
-  std::map<std::string, std::string> files = kFiles;
-  std::map<std::string, std::string> env = {};  // "@locales": the suite's own locale directory
-  bool smallPieces = false;  // run the build that cuts a log into pieces of 64 bytes
-};
-
-void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
-
 class CommandLine : public ::testing::TestWithParam<Case> {};
 
-// The case's run, from the build that cuts a log into pieces of 64 bytes where smallPieces,
-// with the options first before the case's own.
-void ExpectTheCase(const Case& c, bool smallPieces, const std::vector<std::string>& first = {}) {
-  testing::TempDir dir;
-  testing::WriteFiles(dir, c.files);
-  std::vector<std::string> args = first;
-  for (const std::string& arg : c.args) args.push_back(arg == "@dir" ? dir.Path : arg);
-  bool elsewhere = !c.args.empty() && c.args[0] == "-C";
-  std::map<std::string, std::string> env = c.env;
-  for (auto& [name, value] : env) {
-    if (value != "@locales") continue;
-    value = testing::LocaleDir();
-    ASSERT_FALSE(value.empty()) << "localedef is missing (tests/setup installs the locales package)";
-  }
-  testing::SpawnOptions options;
-  if (smallPieces) options.Executable = ZEVRANTO_SMALL_PIECES_EXE;
-  testing::ProgramResult result = testing::RunZevranto(elsewhere ? "/" : dir.Path, args, env, options);
-  if (c.output == "@help") {
-    EXPECT_EQ(result.Output.rfind("Usage: zevranto [OPTION]... [CONNECTION-NAME]\n", 0), 0u) << result.Output;
-  } else if (c.output != "@table") {
-    EXPECT_EQ(testing::Masked(result.Output), c.output);
-  }
-  EXPECT_EQ(result.Errors, c.errors);
-  EXPECT_EQ(result.ExitStatus, c.exitStatus);
+TEST_P(CommandLine, PrintsExactlyTheExpectedBytes) { testing::ExpectTheRow(GetParam()); }
+
+// In pieces of 64 bytes at two and four jobs, a machine document through its temporary file.
+TEST_P(CommandLine, PrintsTheSameInSmallPiecesAtTwoAndFourJobs) { testing::ExpectTheRowInPieces(GetParam()); }
+
+using testing::ProgramCaseName;
+
+// Help and a usage error end the run at the options, before any log is read: those rows
+// are not run in pieces.
+std::vector<Case> InPiecesWhereALogIsRead(std::vector<Case> rows) {
+  for (Case& row : rows)
+    if (row.output == "@help" || row.exitStatus == 2)
+      row.notInPieces = "the options end the run before any log is read";
+  return rows;
 }
-
-TEST_P(CommandLine, PrintsExactlyTheExpectedBytes) { ExpectTheCase(GetParam(), GetParam().smallPieces); }
-
-// A machine format's case at four jobs from the build of pieces of 64 bytes, whose documents
-// go on into their temporary file past 64 bytes in memory: the same bytes.
-class MachineDocument : public ::testing::TestWithParam<Case> {};
-
-TEST_P(MachineDocument, IsTheSameThroughTheTemporaryFile) { ExpectTheCase(GetParam(), true, {"--jobs=4"}); }
-
-// The cases of a machine format among cases.
-std::vector<Case> MachineFormatCases(const std::vector<Case>& cases) {
-  std::vector<Case> machine;
-  for (const Case& c : cases) {
-    bool any = false;
-    for (const std::string& arg : c.args)
-      for (std::string_view format : {"=csv", "=json", "=svg"})
-        any |= arg.size() > format.size() && arg.compare(arg.size() - format.size(), format.size(), format) == 0;
-    if (any) machine.push_back(c);
-  }
-  return machine;
-}
-
-std::string CaseName(const ::testing::TestParamInfo<Case>& info) { return testing::TestName(info.param.name); }
 
 std::string Usage(std::string_view error) { return "zevranto: " + std::string(error) + " (try 'zevranto --help')\n"; }
 
 std::vector<Case> UsageErrors() {
   return {
-      {"an unknown long option", {"--x"}, "", Usage("unknown option '--x'"), 2},
-      {"an unknown short option", {"-x"}, "", Usage("unknown option '-x'"), 2},
-      {"an unknown option after help", {"-hx"}, "@help", "", 0},
-      {"a missing value", {"--format"}, "", Usage("option '--format' needs a value"), 2},
-      {"a missing directory", {"-C"}, "", Usage("option '-C' needs a value"), 2},
+      {"an unknown long option", {"--x"}, "", Usage("unknown option '--x'"), 2, kFiles},
+      {"an unknown short option", {"-x"}, "", Usage("unknown option '-x'"), 2, kFiles},
+      {"an unknown option after help", {"-hx"}, "@help", "", 0, kFiles},
+      {"a missing value", {"--format"}, "", Usage("option '--format' needs a value"), 2, kFiles},
+      {"a missing directory", {"-C"}, "", Usage("option '-C' needs a value"), 2, kFiles},
       {"a value for an option without one",
        {"--per-connection=yes"},
        "",
        Usage("option '--per-connection' takes no value"),
-       2},
-      {"an unknown format", {"--format=xml"}, "", Usage("invalid format 'xml' (table, csv, json or svg)"), 2},
+       2,
+       kFiles},
+      {"an unknown format", {"--format=xml"}, "", Usage("invalid format 'xml' (table, csv, json or svg)"), 2, kFiles},
       {"a month that does not exist",
        {"--from=2003-13"},
        "",
        Usage("invalid month '2003-13' for --from (YYYY-MM or YYYY)"),
-       2},
-      {"a month without its year", {"--to=03-01"}, "", Usage("invalid month '03-01' for --to (YYYY-MM or YYYY)"), 2},
-      {"a year of three digits", {"--from=203"}, "", Usage("invalid month '203' for --from (YYYY-MM or YYYY)"), 2},
-      {"a year and a month too many", {"--to=20031"}, "", Usage("invalid month '20031' for --to (YYYY-MM or YYYY)"), 2},
-      {"from a year after to its month", {"--from=2003", "--to=2002-12"}, "", Usage("--from is later than --to"), 2},
-      {"from a month after to its year", {"--from=2003-01", "--to=2002"}, "", Usage("--from is later than --to"), 2},
-      {"from later than to", {"--from=2003-02", "--to=2003-01"}, "", Usage("--from is later than --to"), 2},
+       2,
+       kFiles},
+      {"a month without its year",
+       {"--to=03-01"},
+       "",
+       Usage("invalid month '03-01' for --to (YYYY-MM or YYYY)"),
+       2,
+       kFiles},
+      {"a year of three digits",
+       {"--from=203"},
+       "",
+       Usage("invalid month '203' for --from (YYYY-MM or YYYY)"),
+       2,
+       kFiles},
+      {"a year and a month too many",
+       {"--to=20031"},
+       "",
+       Usage("invalid month '20031' for --to (YYYY-MM or YYYY)"),
+       2,
+       kFiles},
+      {"from a year after to its month",
+       {"--from=2003", "--to=2002-12"},
+       "",
+       Usage("--from is later than --to"),
+       2,
+       kFiles},
+      {"from a month after to its year",
+       {"--from=2003-01", "--to=2002"},
+       "",
+       Usage("--from is later than --to"),
+       2,
+       kFiles},
+      {"from later than to", {"--from=2003-02", "--to=2003-01"}, "", Usage("--from is later than --to"), 2, kFiles},
       {"a directory that cannot be entered",
        {"-C", "/no/such/dir"},
        "",
        Usage("cannot enter directory '/no/such/dir': No such file or directory"),
-       2},
-      {"a usage error before help", {"--x", "--help"}, "", Usage("unknown option '--x'"), 2},
-      {"a control byte in a short option", {"-\x03"}, "", Usage("unknown option '-\\x03'"), 2},
+       2,
+       kFiles},
+      {"a usage error before help", {"--x", "--help"}, "", Usage("unknown option '--x'"), 2, kFiles},
+      {"a control byte in a short option", {"-\x03"}, "", Usage("unknown option '-\\x03'"), 2, kFiles},
       {"a line end and an escape in a long option",
        {"--x\nzevranto: fake\x1b[2J"},
        "",
        Usage("unknown option '--x\\nzevranto: fake\\e[2J'"),
-       2},
+       2,
+       kFiles},
       {"an escape in a format",
        {"--format=\x1b]0;x\a"},
        "",
        Usage("invalid format '\\e]0;x\\x07' (table, csv, json or svg)"),
-       2},
+       2,
+       kFiles},
       // getopt stays on a word of short options to its last letter: the word before is older.
-      {"an unknown letter after a long option", {"--p", "-net"}, "", Usage("unknown option '-n'"), 2},
-      {"an unknown letter after a long option and its value", {"--jobs=2", "-xj"}, "", Usage("unknown option '-x'"), 2},
+      {"an unknown letter after a long option", {"--p", "-net"}, "", Usage("unknown option '-n'"), 2, kFiles},
+      {"an unknown letter after a long option and its value",
+       {"--jobs=2", "-xj"},
+       "",
+       Usage("unknown option '-x'"),
+       2,
+       kFiles},
       {"an unknown letter after a long option that needs a value",
        {"--format=csv", "-qh"},
        "",
        Usage("unknown option '-q'"),
-       2},
-      {"an abbreviation given a value", {"--per=1"}, "", Usage("option '--per-connection' takes no value"), 2},
-      {"help abbreviated and given a value", {"--he=x"}, "", Usage("option '--help' takes no value"), 2},
-      {"version abbreviated and given a value", {"--vers=1"}, "", Usage("option '--version' takes no value"), 2},
-      {"an ambiguous abbreviation", {"--f=csv"}, "", Usage("option '--f' is ambiguous: --format, --from"), 2},
-      {"an abbreviation without its value", {"--form"}, "", Usage("option '--format' needs a value"), 2},
+       2,
+       kFiles},
+      {"an abbreviation given a value", {"--per=1"}, "", Usage("option '--per-connection' takes no value"), 2, kFiles},
+      {"help abbreviated and given a value", {"--he=x"}, "", Usage("option '--help' takes no value"), 2, kFiles},
+      {"version abbreviated and given a value",
+       {"--vers=1"},
+       "",
+       Usage("option '--version' takes no value"),
+       2,
+       kFiles},
+      {"an ambiguous abbreviation", {"--f=csv"}, "", Usage("option '--f' is ambiguous: --format, --from"), 2, kFiles},
+      {"an abbreviation without its value", {"--form"}, "", Usage("option '--format' needs a value"), 2, kFiles},
       {"an abbreviation is taken",
        {"--form=csv", "--per", "nobody"},
        "kind,connection,rx,tx,total,mbyte,seconds,minutes,errors\n",
        "zevranto: no record of the connection 'nobody'\n",
-       0},
-      {"no jobs", {"--jobs=0"}, "", Usage("invalid number of jobs '0' (1 to 1024)"), 2},
-      {"jobs that are no number", {"-j", "four"}, "", Usage("invalid number of jobs 'four' (1 to 1024)"), 2},
-      {"too many jobs", {"-j2000"}, "", Usage("invalid number of jobs '2000' (1 to 1024)"), 2},
+       0,
+       kFiles},
+      {"no jobs", {"--jobs=0"}, "", Usage("invalid number of jobs '0' (1 to 1024)"), 2, kFiles},
+      {"jobs that are no number", {"-j", "four"}, "", Usage("invalid number of jobs 'four' (1 to 1024)"), 2, kFiles},
+      {"too many jobs", {"-j2000"}, "", Usage("invalid number of jobs '2000' (1 to 1024)"), 2, kFiles},
       {"an earlier -C that cannot be entered",
        {"-C", "nodir", "-C", "a/b"},
        "",
        Usage("cannot enter directory 'nodir': No such file or directory"),
-       2},
+       2,
+       kFiles},
       {"a directory name with an escape",
        {"-C", "no\x1b[2Jdir"},
        "",
        Usage("cannot enter directory 'no\\e[2Jdir': No such file or directory"),
-       2},
-  };
+       2,
+       kFiles}};
 }
-INSTANTIATE_TEST_SUITE_P(UsageErrors, CommandLine, ::testing::ValuesIn(UsageErrors()), CaseName);
+INSTANTIATE_TEST_SUITE_P(UsageErrors, CommandLine, ::testing::ValuesIn(InPiecesWhereALogIsRead(UsageErrors())),
+                         ProgramCaseName);
 
 // The combinations of --check, then the tariff file, then its limits, once every option is read.
 std::vector<Case> TariffErrors() {
@@ -175,12 +173,13 @@ std::vector<Case> TariffErrors() {
   files["bad"] = "monthly-fee = 1.5.0\n";
   files["escape"] = "\x1b[2J = 1\n";
   return {
-      {"check without a tariff", {"--check"}, "", Usage("--check needs --tariff"), 2},
+      {"check without a tariff", {"--check"}, "", Usage("--check needs --tariff"), 2, kFiles},
       {"check per connection",
        {"--check", "--per-connection", "--tariff=plan"},
        "",
        Usage("--check cannot be used with --per-connection"),
-       2},
+       2,
+       kFiles},
       {"check by day", {"--tariff=plan", "-d", "--check"}, "", Usage("--check cannot be used with --daily"), 2, files},
       {"days per connection",
        {"--per-connection", "--daily"},
@@ -200,8 +199,8 @@ std::vector<Case> TariffErrors() {
        Usage("--daily cannot be used with --per-connection"),
        2,
        files},
-      {"daily takes no value", {"--daily=yes"}, "", Usage("option '--daily' takes no value"), 2},
-      {"a d alone is ambiguous", {"--d"}, "", Usage("option '--d' is ambiguous: --directory, --daily"), 2},
+      {"daily takes no value", {"--daily=yes"}, "", Usage("option '--daily' takes no value"), 2, kFiles},
+      {"a d alone is ambiguous", {"--d"}, "", Usage("option '--d' is ambiguous: --directory, --daily"), 2, kFiles},
       {"check with a range",
        {"--tariff=plan", "--from=2003-01", "--check"},
        "",
@@ -238,10 +237,15 @@ std::vector<Case> TariffErrors() {
        Usage("invalid month '2003' for --check (YYYY-MM)"),
        2,
        files},
-      {"an ambiguous t", {"--t=plan"}, "", Usage("option '--t' is ambiguous: --to, --tariff"), 2},
-      {"a tariff without its file", {"--tariff"}, "", Usage("option '--tariff' needs a value"), 2},
-      {"a tariff file that is missing", {"--tariff=none"}, "", "zevranto: none: No such file or directory\n", 2},
-      {"a tariff file that is a directory", {"--tariff=."}, "", "zevranto: .: Is a directory\n", 2},
+      {"an ambiguous t", {"--t=plan"}, "", Usage("option '--t' is ambiguous: --to, --tariff"), 2, kFiles},
+      {"a tariff without its file", {"--tariff"}, "", Usage("option '--tariff' needs a value"), 2, kFiles},
+      {"a tariff file that is missing",
+       {"--tariff=none"},
+       "",
+       "zevranto: none: No such file or directory\n",
+       2,
+       kFiles},
+      {"a tariff file that is a directory", {"--tariff=."}, "", "zevranto: .: Is a directory\n", 2, kFiles},
       {"a bad line names the file and the line",
        {"--tariff=bad"},
        "",
@@ -266,24 +270,23 @@ std::vector<Case> TariffErrors() {
        "zevranto: bad:1: invalid value '1.5.0' for monthly-fee (digits with up to 4 decimals, at most 1000000000)\n",
        2,
        files},
-      {"help read first wins", {"--check", "--help"}, "@help", "", 0},
-      {"help wins over a bad tariff file", {"--tariff=bad", "-h"}, "@help", "", 0, files},
-  };
+      {"help read first wins", {"--check", "--help"}, "@help", "", 0, kFiles},
+      {"help wins over a bad tariff file", {"--tariff=bad", "-h"}, "@help", "", 0, files}};
 }
-INSTANTIATE_TEST_SUITE_P(TariffErrors, CommandLine, ::testing::ValuesIn(TariffErrors()), CaseName);
+INSTANTIATE_TEST_SUITE_P(TariffErrors, CommandLine, ::testing::ValuesIn(TariffErrors()), ProgramCaseName);
 
 // --help and --version act where they are read: what follows is not looked at, and the
 // checks that need every option are not made.
 std::vector<Case> HelpInOrder() {
   return {
-      {"help after a range the wrong way round", {"--to=2003-01", "--from=2003-05", "--help"}, "@help", "", 0},
-      {"help before a range the wrong way round", {"--help", "--to=2003-01", "--from=2003-05"}, "@help", "", 0},
-      {"help before an unknown option", {"--help", "--bogus"}, "@help", "", 0},
-      {"help before a directory that cannot be entered", {"-C", "/no/such/dir", "-h"}, "@help", "", 0},
-      {"help before a bad format", {"-h", "--format=xml"}, "@help", "", 0},
-  };
+      {"help after a range the wrong way round", {"--to=2003-01", "--from=2003-05", "--help"}, "@help", "", 0, kFiles},
+      {"help before a range the wrong way round", {"--help", "--to=2003-01", "--from=2003-05"}, "@help", "", 0, kFiles},
+      {"help before an unknown option", {"--help", "--bogus"}, "@help", "", 0, kFiles},
+      {"help before a directory that cannot be entered", {"-C", "/no/such/dir", "-h"}, "@help", "", 0, kFiles},
+      {"help before a bad format", {"-h", "--format=xml"}, "@help", "", 0, kFiles}};
 }
-INSTANTIATE_TEST_SUITE_P(HelpInOrder, CommandLine, ::testing::ValuesIn(HelpInOrder()), CaseName);
+INSTANTIATE_TEST_SUITE_P(HelpInOrder, CommandLine, ::testing::ValuesIn(InPiecesWhereALogIsRead(HelpInOrder())),
+                         ProgramCaseName);
 
 const std::string kBanner =
     "Zevranto beta 0.3 29-Jun-03 - Tarvik Connection Log Analyzer\r\n"
@@ -307,10 +310,10 @@ std::vector<Case> Options() {
                      "Sum 2003          44,000          3,600          47,600       0    1:02      2", kDouble}) +
       Statistics("7", "3");
   return {
-      {"a range of months, both ends included", {"--from=2003-01", "--to=2003-02"}, range2003, "", 0},
+      {"a range of months, both ends included", {"--from=2003-01", "--to=2003-02"}, range2003, "", 0, kFiles},
       // The record with the month text "Jxn" has no valid date: it closes no period.
-      {"a range open at its end", {"--from=2003-01"}, range2003, "", 0},
-      {"a year for --from is from its January", {"--from=2003"}, range2003, "", 0},
+      {"a range open at its end", {"--from=2003-01"}, range2003, "", 0, kFiles},
+      {"a year for --from is from its January", {"--from=2003"}, range2003, "", 0, kFiles},
       {"a year for --from and --to is the whole year",
        {"--format=csv", "--from=2002", "--to=2002"},
        "kind,year,month,rx,tx,total,mbyte,seconds,minutes,errors,period\n"
@@ -318,7 +321,8 @@ std::vector<Case> Options() {
        "month,2002,Dec,2000,200,2200,0,120,2,0,2002-12\n"
        "year,2002,,3000,300,3300,0,180,3,1,2002\n",
        "",
-       0},
+       0,
+       kFiles},
       {"a range open at its start",
        {"--to=2002-11"},
        kAll + kHead +
@@ -326,7 +330,8 @@ std::vector<Case> Options() {
                           "Sum 2002           1,000            100           1,100       0    0:01      1", kDouble}) +
            Statistics("7", "1"),
        "",
-       0},
+       0,
+       kFiles},
       {"a range without a record",
        {"--from=2010-01"},
        kAll + kHead +
@@ -334,7 +339,8 @@ std::vector<Case> Options() {
                           "Sum                0              0               0       0    0:00      0", kDouble}) +
            Statistics("7", "0"),
        "",
-       0},
+       0,
+       kFiles},
       {"per connection",
        {"--per-connection"},
        kAll +
@@ -348,7 +354,8 @@ std::vector<Case> Options() {
                           "============= =============== ============== =============== ======= ======= ======"}) +
            Statistics("7", "6"),
        "",
-       0},
+       0,
+       kFiles},
       {"per connection with a filter and a range",
        {"--per-connection", "--from=2003-01", "t-online"},
        kBanner + "Connections logged as \"t-online\":\r\n\r\n" +
@@ -360,7 +367,8 @@ std::vector<Case> Options() {
                           "========== =============== ============== =============== ======= ======= ======"}) +
            Statistics("7", "1"),
        "",
-       0},
+       0,
+       kFiles},
       {"a name that begins with a dash after --",
        {"--", "-net"},
        kBanner + "Connections logged as \"-net\":\r\n\r\n" + kHead +
@@ -368,7 +376,8 @@ std::vector<Case> Options() {
                           "Sum                0              0               0       0    0:00      0", kDouble}) +
            Statistics("7", "0"),
        "zevranto: no record of the connection '-net'\n",
-       0},
+       0,
+       kFiles},
       {"options after the name",
        {"uni hamburg", "--to=2002-12"},
        kBanner + "Connections logged as \"uni hamburg\":\r\n\r\n" + kHead +
@@ -376,7 +385,8 @@ std::vector<Case> Options() {
                           "Sum 2002           1,000            100           1,100       0    0:01      1", kDouble}) +
            Statistics("7", "1"),
        "",
-       0},
+       0,
+       kFiles},
       {"csv",
        {"--format=csv", "--to=2002-12"},
        "kind,year,month,rx,tx,total,mbyte,seconds,minutes,errors,period\n"
@@ -384,19 +394,22 @@ std::vector<Case> Options() {
        "month,2002,Dec,2000,200,2200,0,120,2,0,2002-12\n"
        "year,2002,,3000,300,3300,0,180,3,1,2002\n",
        "",
-       0},
+       0,
+       kFiles},
       {"csv without a record",
        {"--format=csv", "nobody"},
        "kind,year,month,rx,tx,total,mbyte,seconds,minutes,errors,period\n",
        "zevranto: no record of the connection 'nobody'\n",
-       0},
+       0,
+       kFiles},
       {"csv per connection",
        {"--format=csv", "--per-connection", "--from=2003-02"},
        "kind,connection,rx,tx,total,mbyte,seconds,minutes,errors\n"
        "connection,T-Online,32000,3200,35200,0,3600,60,0\n"
        "total,,32000,3200,35200,0,3600,60,0\n",
        "",
-       0},
+       0,
+       kFiles},
       {"json",
        {"--format=json", "uni hamburg"},
        "{\"connection\":\"uni hamburg\",\"months\":["
@@ -409,7 +422,8 @@ std::vector<Case> Options() {
        "{\"year\":\"2003\",\"rx\":4000,\"tx\":400,\"total\":4400,\"mbyte\":0,\"seconds\":61,\"minutes\":2,\"errors\":2,"
        "\"period\":\"2003\"}],\"lines_read\":7,\"lines_processed\":2}\n",
        "",
-       0},
+       0,
+       kFiles},
       {"json: no period for a month text or a year text that is none",
        {"--format=json"},
        "{\"connection\":null,\"months\":["
@@ -429,14 +443,16 @@ std::vector<Case> Options() {
        {"--format=json", "--from=2010-01"},
        "{\"connection\":null,\"months\":[],\"years\":[],\"lines_read\":7,\"lines_processed\":0}\n",
        "",
-       0},
+       0,
+       kFiles},
       {"json per connection",
        {"--format=json", "--per-connection", "--to=2002-11"},
        "{\"connection\":null,\"connections\":[{\"name\":\"Uni Hamburg\",\"rx\":1000,\"tx\":100,\"total\":1100,"
        "\"mbyte\":0,\"seconds\":60,\"minutes\":1,\"errors\":1}],\"total\":{\"rx\":1000,\"tx\":100,\"total\":1100,"
        "\"mbyte\":0,\"seconds\":60,\"minutes\":1,\"errors\":1},\"lines_read\":7,\"lines_processed\":1}\n",
        "",
-       0},
+       0,
+       kFiles},
       {"json escapes every byte beyond ASCII and every control byte",
        {"--format=json", "--per-connection"},
        "{\"connection\":null,\"connections\":[{\"name\":\"M\\u00FCn\\\\\\u0009\",\"rx\":1,\"tx\":0,\"total\":1,"
@@ -482,17 +498,17 @@ std::vector<Case> Options() {
        "month,2002,Dec,2000,200,2200,0,120,2,0,2002-12\n"
        "year,2002,,3000,300,3300,0,180,3,1,2002\n",
        "",
-       0},
+       0,
+       kFiles},
       {"a directory given with -C",
        {"-C", "@dir", "--format=csv", "--to=2002-11"},
        "kind,year,month,rx,tx,total,mbyte,seconds,minutes,errors,period\n"
        "month,2002,Nov,1000,100,1100,0,60,1,1,2002-11\nyear,2002,,1000,100,1100,0,60,1,1,2002\n",
        "",
-       0},
-  };
+       0,
+       kFiles}};
 }
-INSTANTIATE_TEST_SUITE_P(Options, CommandLine, ::testing::ValuesIn(Options()), CaseName);
-INSTANTIATE_TEST_SUITE_P(Options, MachineDocument, ::testing::ValuesIn(MachineFormatCases(Options())), CaseName);
+INSTANTIATE_TEST_SUITE_P(Options, CommandLine, ::testing::ValuesIn(Options()), ProgramCaseName);
 
 const std::string kEmptyRows =
     kHead + testing::CrLf({"                0              0               0       0    0:00      0", kSingle,
@@ -556,11 +572,9 @@ std::vector<Case> MissingLog() {
        "2003-05 minutes: 0 of 600 (0%), estimate 0 (0%)\n",
        "",
        0,
-       older},
-  };
+       older}};
 }
-INSTANTIATE_TEST_SUITE_P(MissingLog, CommandLine, ::testing::ValuesIn(MissingLog()), CaseName);
-INSTANTIATE_TEST_SUITE_P(MissingLog, MachineDocument, ::testing::ValuesIn(MachineFormatCases(MissingLog())), CaseName);
+INSTANTIATE_TEST_SUITE_P(MissingLog, CommandLine, ::testing::ValuesIn(MissingLog()), ProgramCaseName);
 
 // A name typed in a UTF-8 locale matches the log's Latin-1 bytes as well as its own UTF-8;
 // a name that no counted record had gets a line on standard error, the report unchanged.
@@ -595,107 +609,106 @@ std::vector<Case> ConnectionNames() {
   const std::string csvHead = "kind,year,month,rx,tx,total,mbyte,seconds,minutes,errors,period\n";
   std::map<std::string, std::string> withPlan = kFiles;
   withPlan["plan"] = "limit-minutes = 600\n";
-  return {
-      {"a UTF-8 name matches a Latin-1 record", {munich}, report(munich, "5"), "", 0, latin1, utf8},
-      {"a UTF-8 name matches a UTF-8 record", {munich}, report(munich, "5"), "", 0, utf8Log, utf8},
-      {"the letters a to z in any case in the Latin-1 form",
-       {"m\xc3\xbcNCHEN nET"},
-       report("m\xc3\xbcNCHEN nET", "5"),
-       "",
-       0,
-       latin1,
-       utf8},
-      {"a national letter in another case does not match",
-       {"M\xc3\x9cnchen Net"},
-       none("M\xc3\x9cnchen Net"),
-       notice("M\xc3\x9cnchen Net"),
-       0,
-       latin1,
-       utf8},
-      {"a UTF-8 name outside a UTF-8 locale is only its bytes",
-       {munich},
-       none(munich),
-       notice("M\\xc3\\xbcnchen Net"),
-       0,
-       latin1},
-      {"a Latin-1 name in a UTF-8 locale is its bytes",
-       {"M\xfcnchen Net"},
-       report("M\xfcnchen Net", "5"),
-       "",
-       0,
-       latin1,
-       utf8},
-      {"a mistyped name", {"uni hambrug"}, none("uni hambrug"), notice("uni hambrug"), 0, latin1},
-      {"a name whose records are all outside the range",
-       {"--format=csv", "--from=2003-02", "uni hamburg"},
-       csvHead,
-       notice("uni hamburg"),
-       0},
-      {"a name with a record in the range",
-       {"--format=csv", "--from=2003-01", "uni hamburg"},
-       csvHead + "month,2003,Jan,4000,400,4400,0,61,2,2,2003-01\nyear,2003,,4000,400,4400,0,61,2,2,2003\n",
-       "",
-       0},
-      {"a name without a record in the checked month",
-       {"--tariff=plan", "--check=2002-12", "uni hamburg"},
-       "2002-12 minutes: 0 of 600 (0%), estimate 0 (0%)\n",
-       notice("uni hamburg"),
-       0,
-       withPlan},
-      {"a name with escapes",
-       {"--format=json", "a\x1b[2Jb"},
-       "{\"connection\":\"a\\u001B[2Jb\",\"months\":[],\"years\":[],\"lines_read\":7,\"lines_processed\":0}\n",
-       notice("a\\e[2Jb"),
-       0},
-      // The name as typed in UTF-8 is characters, not Latin-1 bytes: its record's name is Latin-1.
-      {"a UTF-8 name in JSON is its characters",
-       {"--format=json", munich},
-       "{\"connection\":\"M\\u00FCnchen Net\",\"months\":[{\"year\":\"2002\",\"month\":\"Nov\",\"rx\":5,"
-       "\"tx\":0,\"total\":5,\"mbyte\":0,\"seconds\":0,\"minutes\":0,\"errors\":0,\"period\":\"2002-11\"}],"
-       "\"years\":[{\"year\":\"2002\",\"rx\":5,\"tx\":0,\"total\":5,\"mbyte\":0,\"seconds\":0,\"minutes\":0,"
-       "\"errors\":0,\"period\":\"2002\"}],\"lines_read\":2,\"lines_processed\":1}\n",
-       "",
-       0,
-       latin1,
-       utf8},
-      {"a UTF-8 name beyond Latin-1 in JSON, beyond the basic plane as surrogates",
-       {"--format=json", "\xe2\x82\xac \xf0\x9f\x93\x9e"},
-       "{\"connection\":\"\\u20AC \\uD83D\\uDCDE\",\"months\":[],\"years\":[],\"lines_read\":2,"
-       "\"lines_processed\":0}\n",
-       notice("\xe2\x82\xac \xf0\x9f\x93\x9e"),
-       0,
-       latin1,
-       utf8},
-      {"a Latin-1 name in JSON outside a UTF-8 locale is Latin-1",
-       {"--format=json", "M\xfcnchen Net"},
-       "{\"connection\":\"M\\u00FCnchen Net\",\"months\":[{\"year\":\"2002\",\"month\":\"Nov\",\"rx\":5,"
-       "\"tx\":0,\"total\":5,\"mbyte\":0,\"seconds\":0,\"minutes\":0,\"errors\":0,\"period\":\"2002-11\"}],"
-       "\"years\":[{\"year\":\"2002\",\"rx\":5,\"tx\":0,\"total\":5,\"mbyte\":0,\"seconds\":0,\"minutes\":0,"
-       "\"errors\":0,\"period\":\"2002\"}],\"lines_read\":2,\"lines_processed\":1}\n",
-       "",
-       0,
-       latin1},
-      {"no name in many pieces at four jobs",
-       {"-j", "4", "--format=csv", "nobody"},
-       csvHead,
-       notice("nobody"),
-       0,
-       piecesLog,
-       {},
-       true},
-      {"a name in many pieces at four jobs",
-       {"-j", "4", "--format=csv", "t-online"},
-       csvHead + "month,2002,Nov,380,0,380,0,0,0,0,2002-11\nyear,2002,,380,0,380,0,0,0,0,2002\n",
-       "",
-       0,
-       piecesLog,
-       {},
-       true},
-  };
+  return {{"a UTF-8 name matches a Latin-1 record", {munich}, report(munich, "5"), "", 0, latin1, utf8},
+          {"a UTF-8 name matches a UTF-8 record", {munich}, report(munich, "5"), "", 0, utf8Log, utf8},
+          {"the letters a to z in any case in the Latin-1 form",
+           {"m\xc3\xbcNCHEN nET"},
+           report("m\xc3\xbcNCHEN nET", "5"),
+           "",
+           0,
+           latin1,
+           utf8},
+          {"a national letter in another case does not match",
+           {"M\xc3\x9cnchen Net"},
+           none("M\xc3\x9cnchen Net"),
+           notice("M\xc3\x9cnchen Net"),
+           0,
+           latin1,
+           utf8},
+          {"a UTF-8 name outside a UTF-8 locale is only its bytes",
+           {munich},
+           none(munich),
+           notice("M\\xc3\\xbcnchen Net"),
+           0,
+           latin1},
+          {"a Latin-1 name in a UTF-8 locale is its bytes",
+           {"M\xfcnchen Net"},
+           report("M\xfcnchen Net", "5"),
+           "",
+           0,
+           latin1,
+           utf8},
+          {"a mistyped name", {"uni hambrug"}, none("uni hambrug"), notice("uni hambrug"), 0, latin1},
+          {"a name whose records are all outside the range",
+           {"--format=csv", "--from=2003-02", "uni hamburg"},
+           csvHead,
+           notice("uni hamburg"),
+           0,
+           kFiles},
+          {"a name with a record in the range",
+           {"--format=csv", "--from=2003-01", "uni hamburg"},
+           csvHead + "month,2003,Jan,4000,400,4400,0,61,2,2,2003-01\nyear,2003,,4000,400,4400,0,61,2,2,2003\n",
+           "",
+           0,
+           kFiles},
+          {"a name without a record in the checked month",
+           {"--tariff=plan", "--check=2002-12", "uni hamburg"},
+           "2002-12 minutes: 0 of 600 (0%), estimate 0 (0%)\n",
+           notice("uni hamburg"),
+           0,
+           withPlan},
+          {"a name with escapes",
+           {"--format=json", "a\x1b[2Jb"},
+           "{\"connection\":\"a\\u001B[2Jb\",\"months\":[],\"years\":[],\"lines_read\":7,\"lines_processed\":0}\n",
+           notice("a\\e[2Jb"),
+           0,
+           kFiles},
+          // The name as typed in UTF-8 is characters, not Latin-1 bytes: its record's name is Latin-1.
+          {"a UTF-8 name in JSON is its characters",
+           {"--format=json", munich},
+           "{\"connection\":\"M\\u00FCnchen Net\",\"months\":[{\"year\":\"2002\",\"month\":\"Nov\",\"rx\":5,"
+           "\"tx\":0,\"total\":5,\"mbyte\":0,\"seconds\":0,\"minutes\":0,\"errors\":0,\"period\":\"2002-11\"}],"
+           "\"years\":[{\"year\":\"2002\",\"rx\":5,\"tx\":0,\"total\":5,\"mbyte\":0,\"seconds\":0,\"minutes\":0,"
+           "\"errors\":0,\"period\":\"2002\"}],\"lines_read\":2,\"lines_processed\":1}\n",
+           "",
+           0,
+           latin1,
+           utf8},
+          {"a UTF-8 name beyond Latin-1 in JSON, beyond the basic plane as surrogates",
+           {"--format=json", "\xe2\x82\xac \xf0\x9f\x93\x9e"},
+           "{\"connection\":\"\\u20AC \\uD83D\\uDCDE\",\"months\":[],\"years\":[],\"lines_read\":2,"
+           "\"lines_processed\":0}\n",
+           notice("\xe2\x82\xac \xf0\x9f\x93\x9e"),
+           0,
+           latin1,
+           utf8},
+          {"a Latin-1 name in JSON outside a UTF-8 locale is Latin-1",
+           {"--format=json", "M\xfcnchen Net"},
+           "{\"connection\":\"M\\u00FCnchen Net\",\"months\":[{\"year\":\"2002\",\"month\":\"Nov\",\"rx\":5,"
+           "\"tx\":0,\"total\":5,\"mbyte\":0,\"seconds\":0,\"minutes\":0,\"errors\":0,\"period\":\"2002-11\"}],"
+           "\"years\":[{\"year\":\"2002\",\"rx\":5,\"tx\":0,\"total\":5,\"mbyte\":0,\"seconds\":0,\"minutes\":0,"
+           "\"errors\":0,\"period\":\"2002\"}],\"lines_read\":2,\"lines_processed\":1}\n",
+           "",
+           0,
+           latin1},
+          {"no name in many pieces at four jobs",
+           {"-j", "4", "--format=csv", "nobody"},
+           csvHead,
+           notice("nobody"),
+           0,
+           piecesLog,
+           {},
+           true},
+          {"a name in many pieces at four jobs",
+           {"-j", "4", "--format=csv", "t-online"},
+           csvHead + "month,2002,Nov,380,0,380,0,0,0,0,2002-11\nyear,2002,,380,0,380,0,0,0,0,2002\n",
+           "",
+           0,
+           piecesLog,
+           {},
+           true}};
 }
-INSTANTIATE_TEST_SUITE_P(ConnectionNames, CommandLine, ::testing::ValuesIn(ConnectionNames()), CaseName);
-INSTANTIATE_TEST_SUITE_P(ConnectionNames, MachineDocument, ::testing::ValuesIn(MachineFormatCases(ConnectionNames())),
-                         CaseName);
+INSTANTIATE_TEST_SUITE_P(ConnectionNames, CommandLine, ::testing::ValuesIn(ConnectionNames()), ProgramCaseName);
 
 // Per connection: the label column takes the longest name up to 40 columns; a longer name
 // shifts only its own row. In a UTF-8 locale a Latin-1 byte is written as its character.
@@ -726,31 +739,29 @@ std::vector<Case> PerConnectionLabels() {
            Statistics("3", "3");
   };
   const std::string shortNames = "Sat, Nov 30 21:00:00 2002 CN=\"Net\" DISC=0 RX=1\r\n";
-  return {
-      {"the label column stops at 40 columns", {"--per-connection"}, table("\"M\xfcnchen\""), "", 0, files},
-      {"a Latin-1 name as UTF-8 in a UTF-8 locale",
-       {"--per-connection"},
-       table("\"M\xc3\xbcnchen\""),
-       "",
-       0,
-       files,
-       {{"LOCPATH", "@locales"}, {"LC_CTYPE", "de_DE.UTF-8"}}},
-      {"short names keep the width of the heading",
-       {"--per-connection"},
-       kAll +
-           testing::CrLf({"Connection        Rx             Tx            Total       MByte   Time   Errors",
-                          "========== =============== ============== =============== ======= ======= ======",
-                          "\"Net\"                    2              0               2       0    0:00      0",
-                          "---------- --------------- -------------- --------------- ------- ------- ------",
-                          "Total                    2              0               2       0    0:00      0",
-                          "========== =============== ============== =============== ======= ======= ======"}) +
-           Statistics("2", "2"),
-       "",
-       0,
-       {{"isdn.cfg", kCfg}, {"isdn.log", shortNames + shortNames}}},
-  };
+  return {{"the label column stops at 40 columns", {"--per-connection"}, table("\"M\xfcnchen\""), "", 0, files},
+          {"a Latin-1 name as UTF-8 in a UTF-8 locale",
+           {"--per-connection"},
+           table("\"M\xc3\xbcnchen\""),
+           "",
+           0,
+           files,
+           {{"LOCPATH", "@locales"}, {"LC_CTYPE", "de_DE.UTF-8"}}},
+          {"short names keep the width of the heading",
+           {"--per-connection"},
+           kAll +
+               testing::CrLf({"Connection        Rx             Tx            Total       MByte   Time   Errors",
+                              "========== =============== ============== =============== ======= ======= ======",
+                              "\"Net\"                    2              0               2       0    0:00      0",
+                              "---------- --------------- -------------- --------------- ------- ------- ------",
+                              "Total                    2              0               2       0    0:00      0",
+                              "========== =============== ============== =============== ======= ======= ======"}) +
+               Statistics("2", "2"),
+           "",
+           0,
+           {{"isdn.cfg", kCfg}, {"isdn.log", shortNames + shortNames}}}};
 }
-INSTANTIATE_TEST_SUITE_P(PerConnectionLabels, CommandLine, ::testing::ValuesIn(PerConnectionLabels()), CaseName);
+INSTANTIATE_TEST_SUITE_P(PerConnectionLabels, CommandLine, ::testing::ValuesIn(PerConnectionLabels()), ProgramCaseName);
 
 // Per connection, a row that overflows follows the classic rule: the rows before stand, a
 // row whose Total overflows prints nothing of itself (the Total row not even its rule), a
@@ -804,10 +815,10 @@ std::vector<Case> PerConnectionOverflow() {
            "Total                    0              0               0       0 " + failure,
        line,
        1,
-       log("TT=9223372036854775000", "TT=800")},
-  };
+       log("TT=9223372036854775000", "TT=800")}};
 }
-INSTANTIATE_TEST_SUITE_P(PerConnectionOverflow, CommandLine, ::testing::ValuesIn(PerConnectionOverflow()), CaseName);
+INSTANTIATE_TEST_SUITE_P(PerConnectionOverflow, CommandLine, ::testing::ValuesIn(PerConnectionOverflow()),
+                         ProgramCaseName);
 
 // A failure: the table keeps its report on standard output and adds a line on standard error
 // (standard output is a pipe here); a machine format prints nothing on standard output.
@@ -824,93 +835,90 @@ std::vector<Case> Failures() {
   };
   const std::string sixty(60, 'x');
   const std::map<std::string, std::string> utf8 = {{"LOCPATH", "@locales"}, {"LC_ALL", "de_DE.UTF-8"}};
-  return {
-      {"escape sequences in a field",
-       {"--format=csv"},
-       "",
-       fieldLine("1\\e]0;x\\x07\\e[2J\\\\"),
-       1,
-       withField("1\x1b]0;x\a\x1b[2J\\")},
-      {"a field of 61 bytes is cut after 60",
-       {"--format=csv"},
-       "",
-       fieldLine(sixty + "..."),
-       1,
-       withField(sixty + "y")},
-      {"a field of 60 bytes is whole", {"--format=csv"}, "", fieldLine(sixty), 1, withField(sixty)},
-      {"a field of a million bytes is cut",
-       {"--format=csv"},
-       "",
-       fieldLine(sixty + "..."),
-       1,
-       withField(std::string(1 << 20, 'x'))},
-      {"Latin-1 bytes in the C locale", {"--format=csv"}, "", fieldLine("M\\xfcnchen"), 1, withField("M\xfcnchen")},
-      {"UTF-8 kept in a UTF-8 locale, invalid bytes quoted",
-       {"--format=csv"},
-       "",
-       fieldLine("M\xc3\xbcnchen\\xfc\\xc2\\x85"),
-       1,
-       withField("M\xc3\xbcnchen\xfc\xc2\x85"),
-       utf8},
-      {"a character across the 60th byte is left out whole",
-       {"--format=csv"},
-       "",
-       fieldLine(std::string(59, 'x') + "..."),
-       1,
-       withField(std::string(59, 'x') + "\xc3\xbc"),
-       utf8},
-      {"an escape in the log's name",
-       {"--format=csv"},
-       "",
-       "zevranto: isdn\\e[2J.log.2: File access denied\n",
-       1,
-       {{"isdn.cfg", "LogFile: isdn\x1b[2J.log\r\n"}, {"isdn\x1b[2J.log.2/a directory", ""}}},
-      {"an isdn.cfg that is a directory",
-       {},
-       kAll + "Error: isdn.cfg not found\r\nComment: Zevranto must be run in Tarvik program directory\r\n",
-       "zevranto: isdn.cfg: File access denied\n",
-       1,
-       {{"isdn.cfg/a directory", ""}}},
-      {"a bad record in the table", {}, "@table", badRecordLine, 1, badRecord},
-      {"a bad record in csv", {"--format=csv"}, "", badRecordLine, 1, badRecord},
-      {"a bad record in json", {"--format=json"}, "", badRecordLine, 1, badRecord},
-      {"a bad record in svg", {"--format=svg"}, "", badRecordLine, 1, badRecord},
-      {"a bad record per connection", {"--format=csv", "--per-connection"}, "", badRecordLine, 1, badRecord},
-      {"a bad record by day", {"--format=json", "--daily"}, "", badRecordLine, 1, badRecord},
-      {"no isdn.cfg in csv",
-       {"--format=csv"},
-       "",
-       "zevranto: isdn.cfg not found (run it in the dialer's program directory, or give -C DIR)\n",
-       1,
-       {}},
-      {"no entry in json",
-       {"--format=json"},
-       "",
-       "zevranto: isdn.cfg: no LogFile entry\n",
-       1,
-       {{"isdn.cfg", "Port: COM2\r\n"}}},
-      {"no isdn.cfg in the table",
-       {},
-       kAll + "Error: isdn.cfg not found\r\nComment: Zevranto must be run in Tarvik program directory\r\n",
-       "zevranto: isdn.cfg not found (run it in the dialer's program directory, or give -C DIR)\n",
-       1,
-       {}},
-      {"a total beyond 64 bits",
-       {"--format=json"},
-       "",
-       "zevranto: Invalid floating point operation\n",
-       1,
-       {{"isdn.cfg", kCfg}, {"isdn.log", Disc("Sun, Mar 02 10:00:00 2003", "net", "RX=9223372036854775807 TX=1")}}},
-      {"a generation that cannot be opened",
-       {"--format=csv"},
-       "",
-       "zevranto: isdn.log.2: File access denied\n",
-       1,
-       {{"isdn.cfg", kCfg}, {"isdn.log", kLog}, {"isdn.log.2/a directory", ""}}},
-  };
+  return {{"escape sequences in a field",
+           {"--format=csv"},
+           "",
+           fieldLine("1\\e]0;x\\x07\\e[2J\\\\"),
+           1,
+           withField("1\x1b]0;x\a\x1b[2J\\")},
+          {"a field of 61 bytes is cut after 60",
+           {"--format=csv"},
+           "",
+           fieldLine(sixty + "..."),
+           1,
+           withField(sixty + "y")},
+          {"a field of 60 bytes is whole", {"--format=csv"}, "", fieldLine(sixty), 1, withField(sixty)},
+          {"a field of a million bytes is cut",
+           {"--format=csv"},
+           "",
+           fieldLine(sixty + "..."),
+           1,
+           withField(std::string(1 << 20, 'x'))},
+          {"Latin-1 bytes in the C locale", {"--format=csv"}, "", fieldLine("M\\xfcnchen"), 1, withField("M\xfcnchen")},
+          {"UTF-8 kept in a UTF-8 locale, invalid bytes quoted",
+           {"--format=csv"},
+           "",
+           fieldLine("M\xc3\xbcnchen\\xfc\\xc2\\x85"),
+           1,
+           withField("M\xc3\xbcnchen\xfc\xc2\x85"),
+           utf8},
+          {"a character across the 60th byte is left out whole",
+           {"--format=csv"},
+           "",
+           fieldLine(std::string(59, 'x') + "..."),
+           1,
+           withField(std::string(59, 'x') + "\xc3\xbc"),
+           utf8},
+          {"an escape in the log's name",
+           {"--format=csv"},
+           "",
+           "zevranto: isdn\\e[2J.log.2: File access denied\n",
+           1,
+           {{"isdn.cfg", "LogFile: isdn\x1b[2J.log\r\n"}, {"isdn\x1b[2J.log.2/a directory", ""}}},
+          {"an isdn.cfg that is a directory",
+           {},
+           kAll + "Error: isdn.cfg not found\r\nComment: Zevranto must be run in Tarvik program directory\r\n",
+           "zevranto: isdn.cfg: File access denied\n",
+           1,
+           {{"isdn.cfg/a directory", ""}}},
+          {"a bad record in the table", {}, "@table", badRecordLine, 1, badRecord},
+          {"a bad record in csv", {"--format=csv"}, "", badRecordLine, 1, badRecord},
+          {"a bad record in json", {"--format=json"}, "", badRecordLine, 1, badRecord},
+          {"a bad record in svg", {"--format=svg"}, "", badRecordLine, 1, badRecord},
+          {"a bad record per connection", {"--format=csv", "--per-connection"}, "", badRecordLine, 1, badRecord},
+          {"a bad record by day", {"--format=json", "--daily"}, "", badRecordLine, 1, badRecord},
+          {"no isdn.cfg in csv",
+           {"--format=csv"},
+           "",
+           "zevranto: isdn.cfg not found (run it in the dialer's program directory, or give -C DIR)\n",
+           1,
+           {}},
+          {"no entry in json",
+           {"--format=json"},
+           "",
+           "zevranto: isdn.cfg: no LogFile entry\n",
+           1,
+           {{"isdn.cfg", "Port: COM2\r\n"}}},
+          {"no isdn.cfg in the table",
+           {},
+           kAll + "Error: isdn.cfg not found\r\nComment: Zevranto must be run in Tarvik program directory\r\n",
+           "zevranto: isdn.cfg not found (run it in the dialer's program directory, or give -C DIR)\n",
+           1,
+           {}},
+          {"a total beyond 64 bits",
+           {"--format=json"},
+           "",
+           "zevranto: Invalid floating point operation\n",
+           1,
+           {{"isdn.cfg", kCfg}, {"isdn.log", Disc("Sun, Mar 02 10:00:00 2003", "net", "RX=9223372036854775807 TX=1")}}},
+          {"a generation that cannot be opened",
+           {"--format=csv"},
+           "",
+           "zevranto: isdn.log.2: File access denied\n",
+           1,
+           {{"isdn.cfg", kCfg}, {"isdn.log", kLog}, {"isdn.log.2/a directory", ""}}}};
 }
-INSTANTIATE_TEST_SUITE_P(Failures, CommandLine, ::testing::ValuesIn(Failures()), CaseName);
-INSTANTIATE_TEST_SUITE_P(Failures, MachineDocument, ::testing::ValuesIn(MachineFormatCases(Failures())), CaseName);
+INSTANTIATE_TEST_SUITE_P(Failures, CommandLine, ::testing::ValuesIn(Failures()), ProgramCaseName);
 
 TEST(CommandLine, HelpAndVersionPrintNoBanner) {
   testing::TempDir dir;

@@ -1,11 +1,12 @@
 // The whole program, run in a directory of its own: every byte of standard output (only
-// the elapsed milliseconds and code addresses masked) and the exit status.
+// the elapsed milliseconds and code addresses masked), of standard error and the exit status.
 #include <map>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "program_case.h"
 #include "test_support.h"
 
 namespace zevranto {
@@ -13,55 +14,17 @@ namespace {
 
 using testing::CrLf;
 
-struct Case {
-  const char* name;
-  std::map<std::string, std::string> files;
-  std::vector<std::string> args;
-  std::string expected;
-  int exitStatus = 0;
-  std::map<std::string, std::string> env = {};  // a value "@locales" stands for the built locales
-};
-
-void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
+using Case = testing::ProgramCase;
+using testing::ProgramCaseName;
 
 // Each row its own test, named after it.
 class EndToEnd : public ::testing::TestWithParam<Case> {};
 
-TEST_P(EndToEnd, PrintsExactlyTheExpectedBytes) {
-  const Case& c = GetParam();
-  testing::TempDir dir;
-  testing::WriteFiles(dir, c.files);
-  std::map<std::string, std::string> env = c.env;
-  for (auto& [name, value] : env) {
-    if (value != "@locales") continue;
-    value = testing::LocaleDir();
-    ASSERT_FALSE(value.empty()) << "localedef is missing (tests/setup installs the locales package)";
-  }
-  testing::ProgramResult result = testing::RunZevranto(dir.Path, c.args, env);
-  EXPECT_EQ(testing::Masked(result.Output), c.expected);
-  EXPECT_EQ(result.ExitStatus, c.exitStatus);
-}
+TEST_P(EndToEnd, PrintsExactlyTheExpectedBytes) { testing::ExpectTheRow(GetParam()); }
 
-// The same case at four jobs in pieces of 64 bytes: the same bytes.
-TEST_P(EndToEnd, PrintsTheSameBytesInSmallPiecesAtFourJobs) {
-  const Case& c = GetParam();
-  testing::TempDir dir;
-  testing::WriteFiles(dir, c.files);
-  std::map<std::string, std::string> env = c.env;
-  for (auto& [name, value] : env)
-    if (value == "@locales") value = testing::LocaleDir();
-  std::vector<std::string> args = c.args;
-  args.insert(args.begin(), "--jobs=4");
-  testing::SpawnOptions options;
-  options.Executable = ZEVRANTO_SMALL_PIECES_EXE;
-  testing::ProgramResult result = testing::RunZevranto(dir.Path, args, env, options);
-  EXPECT_EQ(testing::Masked(result.Output), c.expected);
-  EXPECT_EQ(result.ExitStatus, c.exitStatus);
-}
+TEST_P(EndToEnd, PrintsTheSameInSmallPiecesAtTwoAndFourJobs) { testing::ExpectTheRowInPieces(GetParam()); }
 
-std::string CaseName(const ::testing::TestParamInfo<Case>& info) { return testing::TestName(info.param.name); }
-
-const std::string kCfg = "[Tarvik]\r\nPort: COM2\r\nLogFile: isdn.log\r\n";
+const std::string kTarvikCfg = "[Tarvik]\r\nPort: COM2\r\nLogFile: isdn.log\r\n";
 
 std::string Banner(std::string_view connection = {}) {
   std::string filter = connection.empty() ? "All connections regardless of connection names:"
@@ -91,39 +54,38 @@ const std::string kJun2003Report =
                   "Sum 2003               1              1               2       0    0:01      0", kDouble});
 
 std::vector<Case> ConfigurationErrorsEndTheRunWithStatusOne() {
-  return {
-      {"no isdn.cfg",
-       {},
-       {},
-       Banner() + CrLf({"Error: isdn.cfg not found", "Comment: Zevranto must be run in Tarvik program directory"}),
-       1},
-      {"no LogFile entry",
-       {{"isdn.cfg", "Port: COM1\r\nlogfile: x\r\n"}},
-       {},
-       Banner() + CrLf({"Error: Could not find LogFile entry in isdn.cfg"}),
-       1},
-      {"empty entry",
-       {{"isdn.cfg", "LogFile:   \r\nLogFile: isdn.log\r\n"}, {"isdn.log", kJun2003}},
-       {"net"},
-       Banner("net") + CrLf({"Error: Could not find LogFile entry in isdn.cfg"}),
-       1},
-  };
+  return {{"no isdn.cfg",
+           {},
+           Banner() + CrLf({"Error: isdn.cfg not found", "Comment: Zevranto must be run in Tarvik program directory"}),
+           "zevranto: isdn.cfg not found (run it in the dialer's program directory, or give -C DIR)\n",
+           1,
+           {}},
+          {"no LogFile entry",
+           {},
+           Banner() + CrLf({"Error: Could not find LogFile entry in isdn.cfg"}),
+           "zevranto: isdn.cfg: no LogFile entry\n",
+           1,
+           {{"isdn.cfg", "Port: COM1\r\nlogfile: x\r\n"}}},
+          {"empty entry",
+           {"net"},
+           Banner("net") + CrLf({"Error: Could not find LogFile entry in isdn.cfg"}),
+           "zevranto: isdn.cfg: no LogFile entry\n",
+           1,
+           {{"isdn.cfg", "LogFile:   \r\nLogFile: isdn.log\r\n"}, {"isdn.log", kJun2003}}}};
 }
 INSTANTIATE_TEST_SUITE_P(ConfigurationErrorsEndTheRunWithStatusOne, EndToEnd,
-                         ::testing::ValuesIn(ConfigurationErrorsEndTheRunWithStatusOne()), CaseName);
+                         ::testing::ValuesIn(ConfigurationErrorsEndTheRunWithStatusOne()), ProgramCaseName);
 
 std::vector<Case> GenerationsAreReadOldestFirstAndEveryLineCounts() {
   std::string info = "Sun, Jan 01 10:00:00 2001 CN=\"net\" CONNECT 64000\r\n";
   return {
-      {"no generation exists", {{"isdn.cfg", kCfg}}, {}, Banner() + kEmptyReport + Statistics("0", "0")},
+      {"no generation exists",
+       {},
+       Banner() + kEmptyReport + Statistics("0", "0"),
+       "zevranto: 'isdn.log': no such file, nor any older generation\n",
+       0,
+       {{"isdn.cfg", kTarvikCfg}}},
       {"nine to one, then the bare name",
-       {{"isdn.cfg", kCfg},
-        {"isdn.log.9", info + Disc("Mon, Jan 01 10:00:00 2001", "net", "RX=1")},
-        {"isdn.log.5", Disc("Thu, Feb 01 10:00:00 2001", "net", "RX=2")},
-        {"isdn.log.1", Disc("Thu, Mar 01 10:00:00 2001", "net", "RX=3")},
-        {"isdn.log", Disc("Sun, Apr 01 10:00:00 2001", "net", "RX=4") + kJun2003},
-        {"isdn.log.0", Disc("Sun, Apr 01 10:00:00 1999", "net", "RX=99")},
-        {"isdn.log.10", Disc("Sun, Apr 01 10:00:00 1999", "net", "RX=99")}},
        {},
        Banner() + kHead +
            CrLf({"Jan 2001               1              0               1       0    0:00      0",
@@ -133,59 +95,83 @@ std::vector<Case> GenerationsAreReadOldestFirstAndEveryLineCounts() {
                  "Sum 2001              10              0              10       0    0:00      0", kDouble,
                  "Jun 2003               1              1               2       0    0:01      0", kSingle,
                  "Sum 2003               1              1               2       0    0:01      0", kDouble}) +
-           Statistics("6", "5")},
+           Statistics("6", "5"),
+       "",
+       0,
+       {{"isdn.cfg", kTarvikCfg},
+        {"isdn.log.9", info + Disc("Mon, Jan 01 10:00:00 2001", "net", "RX=1")},
+        {"isdn.log.5", Disc("Thu, Feb 01 10:00:00 2001", "net", "RX=2")},
+        {"isdn.log.1", Disc("Thu, Mar 01 10:00:00 2001", "net", "RX=3")},
+        {"isdn.log", Disc("Sun, Apr 01 10:00:00 2001", "net", "RX=4") + kJun2003},
+        {"isdn.log.0", Disc("Sun, Apr 01 10:00:00 1999", "net", "RX=99")},
+        {"isdn.log.10", Disc("Sun, Apr 01 10:00:00 1999", "net", "RX=99")}}},
       {"a single line without a line end",
-       {{"isdn.cfg", kCfg}, {"isdn.log", kJun2003.substr(0, kJun2003.size() - 2)}},
        {},
-       Banner() + kJun2003Report + Statistics("1", "1")},
+       Banner() + kJun2003Report + Statistics("1", "1"),
+       "",
+       0,
+       {{"isdn.cfg", kTarvikCfg}, {"isdn.log", kJun2003.substr(0, kJun2003.size() - 2)}}},
       {"two line ends: the empty line counts as read",
-       {{"isdn.cfg", kCfg}, {"isdn.log", kJun2003 + "\r\n"}},
        {},
-       Banner() + kJun2003Report + Statistics("2", "1")},
+       Banner() + kJun2003Report + Statistics("2", "1"),
+       "",
+       0,
+       {{"isdn.cfg", kTarvikCfg}, {"isdn.log", kJun2003 + "\r\n"}}},
       {"Ctrl-Z ends the generation",
-       {{"isdn.cfg", kCfg}, {"isdn.log", kJun2003 + "\x1A" + kJun2003}},
        {},
-       Banner() + kJun2003Report + Statistics("1", "1")},
+       Banner() + kJun2003Report + Statistics("1", "1"),
+       "",
+       0,
+       {{"isdn.cfg", kTarvikCfg}, {"isdn.log", kJun2003 + "\x1A" + kJun2003}}},
       {"a log name with an extension and a directory",
-       {{"isdn.cfg", "LogFile: logs/tarvik.log\r\n"}, {"logs/tarvik.log.2", kJun2003}, {"logs/tarvik.log", info}},
        {},
-       Banner() + kJun2003Report + Statistics("2", "1")},
+       Banner() + kJun2003Report + Statistics("2", "1"),
+       "",
+       0,
+       {{"isdn.cfg", "LogFile: logs/tarvik.log\r\n"}, {"logs/tarvik.log.2", kJun2003}, {"logs/tarvik.log", info}}},
       // No file can have a name with a NUL byte in it: every generation is missing, and the
       // file named by the part before the NUL is never read.
       {"a NUL byte after the log name",
-       {{"isdn.cfg", std::string("LogFile: isdn.log\0\r\n", 20)}, {"isdn.log", kJun2003 + kJun2003}},
        {},
-       Banner() + kEmptyReport + Statistics("0", "0")},
+       Banner() + kEmptyReport + Statistics("0", "0"),
+       "zevranto: 'isdn.log\\x00': no such file, nor any older generation\n",
+       0,
+       {{"isdn.cfg", std::string("LogFile: isdn.log\0\r\n", 20)}, {"isdn.log", kJun2003 + kJun2003}}},
       {"a NUL byte inside the log name",
-       {{"isdn.cfg", std::string("LogFile: isdn\0.log\r\n", 20)}, {"isdn", kJun2003}, {"isdn.9", kJun2003}},
        {},
-       Banner() + kEmptyReport + Statistics("0", "0")},
+       Banner() + kEmptyReport + Statistics("0", "0"),
+       "zevranto: 'isdn\\x00.log': no such file, nor any older generation\n",
+       0,
+       {{"isdn.cfg", std::string("LogFile: isdn\0.log\r\n", 20)}, {"isdn", kJun2003}, {"isdn.9", kJun2003}}},
       // NAME.9 to NAME.1 are longer than a file name may be: they cannot exist.
       {"a log name of 254 bytes",
-       {{"isdn.cfg", "LogFile: " + std::string(250, 'l') + ".log\r\n"}, {std::string(250, 'l') + ".log", kJun2003}},
        {},
-       Banner() + kJun2003Report + Statistics("1", "1")},
+       Banner() + kJun2003Report + Statistics("1", "1"),
+       "",
+       0,
+       {{"isdn.cfg", "LogFile: " + std::string(250, 'l') + ".log\r\n"}, {std::string(250, 'l') + ".log", kJun2003}}},
       {"a log name of 255 bytes",
-       {{"isdn.cfg", "LogFile: " + std::string(251, 'l') + ".log\r\n"}, {std::string(251, 'l') + ".log", kJun2003}},
        {},
-       Banner() + kJun2003Report + Statistics("1", "1")},
+       Banner() + kJun2003Report + Statistics("1", "1"),
+       "",
+       0,
+       {{"isdn.cfg", "LogFile: " + std::string(251, 'l') + ".log\r\n"}, {std::string(251, 'l') + ".log", kJun2003}}},
       {"a thousand lines and more are grouped",
-       {{"isdn.cfg", kCfg},
-        {"isdn.log",
-         [] {
-           std::string log;
-           for (int i = 0; i < 1234; ++i) log += kJun2003;
-           return log;
-         }()}},
        {},
        Banner() + kHead +
            CrLf({"Jun 2003           1,234          1,234           2,468       0    0:21      0", kSingle,
                  "Sum 2003           1,234          1,234           2,468       0    0:21      0", kDouble}) +
-           Statistics("1,234", "1,234")},
-  };
+           Statistics("1,234", "1,234"),
+       "",
+       0,
+       {{"isdn.cfg", kTarvikCfg}, {"isdn.log", [] {
+                                     std::string log;
+                                     for (int i = 0; i < 1234; ++i) log += kJun2003;
+                                     return log;
+                                   }()}}}};
 }
 INSTANTIATE_TEST_SUITE_P(GenerationsAreReadOldestFirstAndEveryLineCounts, EndToEnd,
-                         ::testing::ValuesIn(GenerationsAreReadOldestFirstAndEveryLineCounts()), CaseName);
+                         ::testing::ValuesIn(GenerationsAreReadOldestFirstAndEveryLineCounts()), ProgramCaseName);
 
 std::vector<Case> TheConnectionFilterSelectsByQuotedNameInAnyCase() {
   std::string log =
@@ -198,175 +184,202 @@ std::vector<Case> TheConnectionFilterSelectsByQuotedNameInAnyCase() {
     std::string sum = "Sum 2003" + row.substr(8);
     return kHead + CrLf({row, kSingle, sum, kDouble}) + Statistics("6", processed);
   };
-  std::map<std::string, std::string> files{{"isdn.cfg", kCfg}, {"isdn.log", log}};
-  return {
-      {"no filter counts every record", files, {}, Banner() + report("63", "6")},
-      {"small letters, shown unchanged", files, {"net"}, Banner("net") + report("3", "2")},
-      {"only the first argument", files, {"nEt", "other"}, Banner("nEt") + report("3", "2")},
-      {"empty words are no argument", files, {"", "net"}, Banner("net") + report("3", "2")},
-      {"an empty word alone reports all", files, {""}, Banner() + report("63", "6")},
-      {"a quoted name with a blank", files, {"my isp"}, Banner("my isp") + report("8", "1")},
-      {"a name nobody uses", files, {"nobody"}, Banner("nobody") + kEmptyReport + Statistics("6", "0")},
-  };
+  std::map<std::string, std::string> files{{"isdn.cfg", kTarvikCfg}, {"isdn.log", log}};
+  return {{"no filter counts every record", {}, Banner() + report("63", "6"), "", 0, files},
+          {"small letters, shown unchanged", {"net"}, Banner("net") + report("3", "2"), "", 0, files},
+          {"only the first argument", {"nEt", "other"}, Banner("nEt") + report("3", "2"), "", 0, files},
+          {"empty words are no argument", {"", "net"}, Banner("net") + report("3", "2"), "", 0, files},
+          {"an empty word alone reports all", {""}, Banner() + report("63", "6"), "", 0, files},
+          {"a quoted name with a blank", {"my isp"}, Banner("my isp") + report("8", "1"), "", 0, files},
+          {"a name nobody uses",
+           {"nobody"},
+           Banner("nobody") + kEmptyReport + Statistics("6", "0"),
+           "zevranto: no record of the connection 'nobody'\n",
+           0,
+           files}};
 }
 INSTANTIATE_TEST_SUITE_P(TheConnectionFilterSelectsByQuotedNameInAnyCase, EndToEnd,
-                         ::testing::ValuesIn(TheConnectionFilterSelectsByQuotedNameInAnyCase()), CaseName);
+                         ::testing::ValuesIn(TheConnectionFilterSelectsByQuotedNameInAnyCase()), ProgramCaseName);
 
 std::vector<Case> TheReportClosesMonthsAndYearsInLogOrder() {
   auto cfgAnd = [](std::string log) {
-    return std::map<std::string, std::string>{{"isdn.cfg", kCfg}, {"isdn.log", log}};
+    return std::map<std::string, std::string>{{"isdn.cfg", kTarvikCfg}, {"isdn.log", log}};
   };
-  return {
-      {"a change of year across generations",
-       {{"isdn.cfg", kCfg},
-        {"isdn.log.1", "Sat, Nov 30 20:00:00 2002 CN=\"net\" CONNECT\r\n" +
-                           Disc("Sat, Nov 30 21:00:00 2002", "net", "RX=1500000 TX=250000 TT=3600 ERR=0") +
-                           Disc("Sun, Dec 01 08:00:00 2002", "Work VPN", "RX=2048 TX=1024 TT=59 ERR=1") +
-                           Disc("Tue, Dec 31 23:59:59 2002", "net", "TT=61 RX=10000 TX=5000 ERR=0")},
-        {"isdn.log", "Wed, Jan 01 00:10:00 2003 CN=\"net\" INFO speed=64000\r\n" +
-                         Disc("Wed, Jan 01 00:30:00 2003", "net", "RX=524288 TX=0 TT=1200 ERR=0")}},
-       {},
-       Banner() + kHead +
-           CrLf({"Nov 2002       1,500,000        250,000       1,750,000       2    1:00      0",
-                 "Dec 2002          12,048          6,024          18,072       0    0:02      1", kSingle,
-                 "Sum 2002       1,512,048        256,024       1,768,072       2    1:02      1", kDouble,
-                 "Jan 2003         524,288              0         524,288       1    0:20      0", kSingle,
-                 "Sum 2003         524,288              0         524,288       1    0:20      0", kDouble}) +
-           Statistics("6", "4")},
-      {"two months of one year",
-       cfgAnd(Disc("Thu, Jan 01 10:00:00 2004", "net", "RX=3000000 TX=1000000 TT=7200 ERR=2") +
-              Disc("Sun, Feb 01 10:00:00 2004", "net", "RX=100 TX=50")),
-       {},
-       Banner() + kHead +
-           CrLf({"Jan 2004       3,000,000      1,000,000       4,000,000       4    2:00      2",
-                 "Feb 2004             100             50             150       0    0:00      0", kSingle,
-                 "Sum 2004       3,000,100      1,000,050       4,000,150       4    2:00      2", kDouble}) +
-           Statistics("2", "2")},
-      {"the same month text in two years",
-       cfgAnd(Disc("Wed, Dec 03 10:00:00 2003", "net", "RX=10 TX=10 TT=10") +
-              Disc("Fri, Dec 03 10:00:00 2004", "net", "RX=20 TX=20 TT=20 ERR=1")),
-       {},
-       Banner() + kHead +
-           CrLf({"Dec 2003              10             10              20       0    0:01      0", kSingle,
-                 "Sum 2003              10             10              20       0    0:01      0", kDouble,
-                 "Dec 2004              20             20              40       0    0:01      1", kSingle,
-                 "Sum 2004              20             20              40       0    0:01      1", kDouble}) +
-           Statistics("2", "2")},
-      {"a month that comes back gets a second row",
-       cfgAnd(Disc("Tue, Mar 01 10:00:00 2005", "net", "RX=1 TX=1 TT=1") +
-              Disc("Fri, Apr 01 10:00:00 2005", "net", "RX=2 TX=2 TT=2") +
-              Disc("Wed, Mar 02 10:00:00 2005", "net", "RX=3 TX=3 TT=3")),
-       {},
-       Banner() + kHead +
-           CrLf({"Mar 2005               1              1               2       0    0:01      0",
-                 "Apr 2005               2              2               4       0    0:01      0",
-                 "Mar 2005               3              3               6       0    0:01      0", kSingle,
-                 "Sum 2005               6              6              12       0    0:01      0", kDouble}) +
-           Statistics("3", "3")},
-      {"values wider than their columns widen the row",
-       cfgAnd(Disc("Sun, Jan 01 10:00:00 2006", "net", "RX=1234567890123 TX=999999999999 TT=36000000 ERR=100000")),
-       {},
-       Banner() + kHead +
-           CrLf({"Jan 20061,234,567,890,123999,999,999,9992,234,567,890,122 2,131,050 10000:00 100,000", kSingle,
-                 "Sum 20061,234,567,890,123999,999,999,9992,234,567,890,122 2,131,050 10000:00 100,000", kDouble}) +
-           Statistics("1", "1")},
-      {"negative values lower the totals",
-       cfgAnd(Disc("Thu, Feb 01 10:00:00 2007", "net", "RX=-5000 TX=-1 TT=-200 ERR=-3")),
-       {},
-       Banner() + kHead +
-           CrLf({"Feb 2007          -5,000             -1          -5,001       0    0:-02     -3", kSingle,
-                 "Sum 2007          -5,000             -1          -5,001       0    0:-02     -3", kDouble}) +
-           Statistics("1", "1")},
-      // "Ju " is cut from columns 6 to 8; the bare record has empty texts, so it closes the
-      // month without closing the year.
-      {"a short record has short or empty period texts",
-       cfgAnd("Sun, Ju DISC=0 RX=1\r\nDISC=\r\n"),
-       {},
-       Banner() + kHead +
-           CrLf({"Ju                 1              0               1       0    0:00      0",
-                 "                0              0               0       0    0:00      0", kSingle,
-                 "Sum                1              0               1       0    0:00      0", kDouble}) +
-           Statistics("2", "2")},
-  };
+  return {{"a change of year across generations",
+           {},
+           Banner() + kHead +
+               CrLf({"Nov 2002       1,500,000        250,000       1,750,000       2    1:00      0",
+                     "Dec 2002          12,048          6,024          18,072       0    0:02      1", kSingle,
+                     "Sum 2002       1,512,048        256,024       1,768,072       2    1:02      1", kDouble,
+                     "Jan 2003         524,288              0         524,288       1    0:20      0", kSingle,
+                     "Sum 2003         524,288              0         524,288       1    0:20      0", kDouble}) +
+               Statistics("6", "4"),
+           "",
+           0,
+           {{"isdn.cfg", kTarvikCfg},
+            {"isdn.log.1", "Sat, Nov 30 20:00:00 2002 CN=\"net\" CONNECT\r\n" +
+                               Disc("Sat, Nov 30 21:00:00 2002", "net", "RX=1500000 TX=250000 TT=3600 ERR=0") +
+                               Disc("Sun, Dec 01 08:00:00 2002", "Work VPN", "RX=2048 TX=1024 TT=59 ERR=1") +
+                               Disc("Tue, Dec 31 23:59:59 2002", "net", "TT=61 RX=10000 TX=5000 ERR=0")},
+            {"isdn.log", "Wed, Jan 01 00:10:00 2003 CN=\"net\" INFO speed=64000\r\n" +
+                             Disc("Wed, Jan 01 00:30:00 2003", "net", "RX=524288 TX=0 TT=1200 ERR=0")}}},
+          {"two months of one year",
+           {},
+           Banner() + kHead +
+               CrLf({"Jan 2004       3,000,000      1,000,000       4,000,000       4    2:00      2",
+                     "Feb 2004             100             50             150       0    0:00      0", kSingle,
+                     "Sum 2004       3,000,100      1,000,050       4,000,150       4    2:00      2", kDouble}) +
+               Statistics("2", "2"),
+           "",
+           0,
+           cfgAnd(Disc("Thu, Jan 01 10:00:00 2004", "net", "RX=3000000 TX=1000000 TT=7200 ERR=2") +
+                  Disc("Sun, Feb 01 10:00:00 2004", "net", "RX=100 TX=50"))},
+          {"the same month text in two years",
+           {},
+           Banner() + kHead +
+               CrLf({"Dec 2003              10             10              20       0    0:01      0", kSingle,
+                     "Sum 2003              10             10              20       0    0:01      0", kDouble,
+                     "Dec 2004              20             20              40       0    0:01      1", kSingle,
+                     "Sum 2004              20             20              40       0    0:01      1", kDouble}) +
+               Statistics("2", "2"),
+           "",
+           0,
+           cfgAnd(Disc("Wed, Dec 03 10:00:00 2003", "net", "RX=10 TX=10 TT=10") +
+                  Disc("Fri, Dec 03 10:00:00 2004", "net", "RX=20 TX=20 TT=20 ERR=1"))},
+          {"a month that comes back gets a second row",
+           {},
+           Banner() + kHead +
+               CrLf({"Mar 2005               1              1               2       0    0:01      0",
+                     "Apr 2005               2              2               4       0    0:01      0",
+                     "Mar 2005               3              3               6       0    0:01      0", kSingle,
+                     "Sum 2005               6              6              12       0    0:01      0", kDouble}) +
+               Statistics("3", "3"),
+           "",
+           0,
+           cfgAnd(Disc("Tue, Mar 01 10:00:00 2005", "net", "RX=1 TX=1 TT=1") +
+                  Disc("Fri, Apr 01 10:00:00 2005", "net", "RX=2 TX=2 TT=2") +
+                  Disc("Wed, Mar 02 10:00:00 2005", "net", "RX=3 TX=3 TT=3"))},
+          {"values wider than their columns widen the row",
+           {},
+           Banner() + kHead +
+               CrLf({"Jan 20061,234,567,890,123999,999,999,9992,234,567,890,122 2,131,050 10000:00 100,000", kSingle,
+                     "Sum 20061,234,567,890,123999,999,999,9992,234,567,890,122 2,131,050 10000:00 100,000", kDouble}) +
+               Statistics("1", "1"),
+           "",
+           0,
+           cfgAnd(Disc("Sun, Jan 01 10:00:00 2006", "net", "RX=1234567890123 TX=999999999999 TT=36000000 ERR=100000"))},
+          {"negative values lower the totals",
+           {},
+           Banner() + kHead +
+               CrLf({"Feb 2007          -5,000             -1          -5,001       0    0:-02     -3", kSingle,
+                     "Sum 2007          -5,000             -1          -5,001       0    0:-02     -3", kDouble}) +
+               Statistics("1", "1"),
+           "",
+           0,
+           cfgAnd(Disc("Thu, Feb 01 10:00:00 2007", "net", "RX=-5000 TX=-1 TT=-200 ERR=-3"))},
+          // "Ju " is cut from columns 6 to 8; the bare record has empty texts, so it closes the
+          // month without closing the year.
+          {"a short record has short or empty period texts",
+           {},
+           Banner() + kHead +
+               CrLf({"Ju                 1              0               1       0    0:00      0",
+                     "                0              0               0       0    0:00      0", kSingle,
+                     "Sum                1              0               1       0    0:00      0", kDouble}) +
+               Statistics("2", "2"),
+           "",
+           0,
+           cfgAnd("Sun, Ju DISC=0 RX=1\r\nDISC=\r\n")}};
 }
 INSTANTIATE_TEST_SUITE_P(TheReportClosesMonthsAndYearsInLogOrder, EndToEnd,
-                         ::testing::ValuesIn(TheReportClosesMonthsAndYearsInLogOrder()), CaseName);
+                         ::testing::ValuesIn(TheReportClosesMonthsAndYearsInLogOrder()), ProgramCaseName);
 
 std::vector<Case> ABadRecordEndsTheRunAfterTheRowsAlreadyPrinted() {
   std::string good = Disc("Sun, Jun 29 10:00:00 2003", "net", "RX=1000 TX=200 TT=61");
   std::string failureHead = "Exception EConvertError in module zevranto at ADDRESS.\r\nFile: isdn.log Line#: 3\r\n";
   return {
       {"a field that is not a number",
-       {{"isdn.cfg", kCfg},
-        {"isdn.log", good + "info\r\n" + Disc("Tue, Jul 01 10:00:00 2003", "net", "RX=12a TX=5") + kJun2003}},
        {},
        Banner() + kHead + CrLf({"Jun 2003           1,000            200           1,200       0    0:02      0"}) +
            failureHead + "'12a' is not a valid floating point value.",
-       1},
+       "zevranto: isdn.log:3: '12a' is not a valid floating point value\n",
+       1,
+       {{"isdn.cfg", kTarvikCfg},
+        {"isdn.log", good + "info\r\n" + Disc("Tue, Jul 01 10:00:00 2003", "net", "RX=12a TX=5") + kJun2003}}},
       {"two blanks after the key",
-       {{"isdn.cfg", kCfg}, {"isdn.log", good + "info\r\n" + Disc("Sun, Jun 29 11:00:00 2003", "net", "RX=  5")}},
        {},
        Banner() + kHead + failureHead + "' ' is not a valid floating point value.",
-       1},
+       "zevranto: isdn.log:3: ' ' is not a valid floating point value\n",
+       1,
+       {{"isdn.cfg", kTarvikCfg},
+        {"isdn.log", good + "info\r\n" + Disc("Sun, Jun 29 11:00:00 2003", "net", "RX=  5")}}},
       {"a value beyond 64 bits",
-       {{"isdn.cfg", kCfg},
-        {"isdn.log.3", good + "\r\n" + Disc("Sun, Jun 29 11:00:00 2003", "net", "TT=9223372036854775808")}},
        {},
        Banner() + kHead +
            "Exception EInvalidOp in module zevranto at ADDRESS.\r\nFile: isdn.log.3 Line#: 3\r\n"
            "Invalid floating point operation.",
-       1},
+       "zevranto: isdn.log.3:3: Invalid floating point operation\n",
+       1,
+       {{"isdn.cfg", kTarvikCfg},
+        {"isdn.log.3", good + "\r\n" + Disc("Sun, Jun 29 11:00:00 2003", "net", "TT=9223372036854775808")}}},
       {"a month total beyond 64 bits",
-       {{"isdn.cfg", kCfg},
-        {"isdn.log", Disc("Sun, Jun 29 11:00:00 2003", "net", "RX=9223372036854775807") +
-                         Disc("Sun, Jun 29 12:00:00 2003", "net", "RX=1")}},
        {},
        Banner() + kHead +
            "Exception EInvalidOp in module zevranto at ADDRESS.\r\nFile: isdn.log Line#: 2\r\n"
            "Invalid floating point operation.",
-       1},
+       "zevranto: isdn.log:2: Invalid floating point operation\n",
+       1,
+       {{"isdn.cfg", kTarvikCfg},
+        {"isdn.log", Disc("Sun, Jun 29 11:00:00 2003", "net", "RX=9223372036854775807") +
+                         Disc("Sun, Jun 29 12:00:00 2003", "net", "RX=1")}}},
       {"the rows a failing record closes stand before its report",
-       {{"isdn.cfg", kCfg},
-        {"isdn.log", Disc("Tue, Dec 31 10:00:00 2002", "net", "RX=1000 TX=200 TT=61") +
-                         Disc("Wed, Jan 01 10:00:00 2003", "net", "RX=5 TX=x")}},
        {},
        Banner() + kHead +
            CrLf({"Dec 2002           1,000            200           1,200       0    0:02      0", kSingle,
                  "Sum 2002           1,000            200           1,200       0    0:02      0", kDouble}) +
            "Exception EConvertError in module zevranto at ADDRESS.\r\nFile: isdn.log Line#: 2\r\n"
            "'x' is not a valid floating point value.",
-       1},
+       "zevranto: isdn.log:2: 'x' is not a valid floating point value\n",
+       1,
+       {{"isdn.cfg", kTarvikCfg},
+        {"isdn.log", Disc("Tue, Dec 31 10:00:00 2002", "net", "RX=1000 TX=200 TT=61") +
+                         Disc("Wed, Jan 01 10:00:00 2003", "net", "RX=5 TX=x")}}},
       {"seconds beyond 64 bits with the minute added",
-       {{"isdn.cfg", kCfg}, {"isdn.log", Disc("Sun, Jun 29 11:00:00 2003", "net", "RX=1 TX=1 TT=9223372036854775807")}},
        {},
        Banner() + kHead + "Jun 2003               1              1               2       0 " +
            "Exception EInvalidOp in module zevranto at ADDRESS.\r\nInvalid floating point operation.",
-       1},
+       "zevranto: Invalid floating point operation\n",
+       1,
+       {{"isdn.cfg", kTarvikCfg},
+        {"isdn.log", Disc("Sun, Jun 29 11:00:00 2003", "net", "RX=1 TX=1 TT=9223372036854775807")}}},
       {"a row total beyond 64 bits",
-       {{"isdn.cfg", kCfg}, {"isdn.log", Disc("Sun, Jun 29 11:00:00 2003", "net", "RX=9223372036854775807 TX=1")}},
        {},
        Banner() + kHead + "Exception EInvalidOp in module zevranto at ADDRESS.\r\nInvalid floating point operation.",
-       1},
+       "zevranto: Invalid floating point operation\n",
+       1,
+       {{"isdn.cfg", kTarvikCfg},
+        {"isdn.log", Disc("Sun, Jun 29 11:00:00 2003", "net", "RX=9223372036854775807 TX=1")}}},
       {"the largest 64-bit values are exact",
-       {{"isdn.cfg", kCfg}, {"isdn.log", Disc("Sun, Jun 29 11:00:00 2003", "net", "RX=9223372036854775807 TX=-1")}},
        {},
        Banner() + kHead +
            CrLf({"Jun 20039.22337203685478E18             -19.22337203685478E18 8,796,093,022,208    0:00      0",
                  kSingle,
                  "Sum 20039.22337203685478E18             -19.22337203685478E18 8,796,093,022,208    0:00      0",
                  kDouble}) +
-           Statistics("1", "1")},
-  };
+           Statistics("1", "1"),
+       "",
+       0,
+       {{"isdn.cfg", kTarvikCfg},
+        {"isdn.log", Disc("Sun, Jun 29 11:00:00 2003", "net", "RX=9223372036854775807 TX=-1")}}}};
 }
 INSTANTIATE_TEST_SUITE_P(ABadRecordEndsTheRunAfterTheRowsAlreadyPrinted, EndToEnd,
-                         ::testing::ValuesIn(ABadRecordEndsTheRunAfterTheRowsAlreadyPrinted()), CaseName);
+                         ::testing::ValuesIn(ABadRecordEndsTheRunAfterTheRowsAlreadyPrinted()), ProgramCaseName);
 
 std::vector<Case> SeparatorsFollowTheLocale() {
   const std::string locales = "@locales";
   std::map<std::string, std::string> german{{"LOCPATH", locales}, {"LC_ALL", "de_DE.UTF-8"}};
   std::map<std::string, std::string> french{{"LOCPATH", locales}, {"LANG", "fr_FR.UTF-8"}};
   std::string log = Disc("Sun, Jun 29 10:00:00 2003", "net", "RX=1234567,5 TX=2,5 TT=3600 ERR=1");
-  std::map<std::string, std::string> files{{"isdn.cfg", kCfg}, {"isdn.log", log}};
+  std::map<std::string, std::string> files{{"isdn.cfg", kTarvikCfg}, {"isdn.log", log}};
   // The month and Sum rows of the log above, with Rx and Total as the locale writes them.
   auto Rows = [](std::string_view rx, std::string_view total) {
     std::string numbers =
@@ -375,49 +388,52 @@ std::vector<Case> SeparatorsFollowTheLocale() {
   };
   const std::string frenchReport =
       Banner() + kHead + Rows("1\u202F234\u202F568", "1\u202F234\u202F570") + Statistics("1", "1");
-  return {
-      {"German grouping, decimal comma, halves to even",
-       files,
-       {},
-       Banner() + kHead +
-           CrLf({"Jun 2003       1.234.568              2       1.234.570       1    1:00      1", kSingle,
-                 "Sum 2003       1.234.568              2       1.234.570       1    1:00      1", kDouble}) +
-           Statistics("1", "1"),
-       0,
-       german},
-      {"a full stop is no decimal point in German",
-       {{"isdn.cfg", kCfg}, {"isdn.log", Disc("Sun, Jun 29 10:00:00 2003", "net", "RX=12.7")}},
-       {},
-       Banner() + kHead +
-           "Exception EConvertError in module zevranto at ADDRESS.\r\nFile: isdn.log Line#: 1\r\n"
-           "'12.7' is not a valid floating point value.",
-       1,
-       german},
-      {"a narrow no-break space takes one column", files, {}, frenchReport, 0, french},
-      // The numeric category decides whether its separators are UTF-8, whatever LC_CTYPE says.
-      {"French thousands with only LC_NUMERIC set",
-       files,
-       {},
-       frenchReport,
-       0,
-       {{"LOCPATH", locales}, {"LANG", "C"}, {"LC_NUMERIC", "fr_FR.UTF-8"}}},
-      {"French thousands with LC_CTYPE=C over a UTF-8 LANG",
-       files,
-       {},
-       frenchReport,
-       0,
-       {{"LOCPATH", locales}, {"LANG", "fr_FR.UTF-8"}, {"LC_CTYPE", "C"}}},
-      {"a Pashto decimal separator with only LC_NUMERIC set",
-       {{"isdn.cfg", kCfg},
-        {"isdn.log", Disc("Sun, Jun 29 10:00:00 2003", "net", "RX=1234567\u066B5 TX=2\u066B5 TT=3600 ERR=1")}},
-       {},
-       Banner() + kHead + Rows("1\u066C234\u066C568", "1\u066C234\u066C570") + Statistics("1", "1"),
-       0,
-       {{"LOCPATH", locales}, {"LC_NUMERIC", "ps_AF.UTF-8"}}},
-  };
+  return {{"German grouping, decimal comma, halves to even",
+           {},
+           Banner() + kHead +
+               CrLf({"Jun 2003       1.234.568              2       1.234.570       1    1:00      1", kSingle,
+                     "Sum 2003       1.234.568              2       1.234.570       1    1:00      1", kDouble}) +
+               Statistics("1", "1"),
+           "",
+           0,
+           files,
+           german},
+          {"a full stop is no decimal point in German",
+           {},
+           Banner() + kHead +
+               "Exception EConvertError in module zevranto at ADDRESS.\r\nFile: isdn.log Line#: 1\r\n"
+               "'12.7' is not a valid floating point value.",
+           "zevranto: isdn.log:1: '12.7' is not a valid floating point value\n",
+           1,
+           {{"isdn.cfg", kTarvikCfg}, {"isdn.log", Disc("Sun, Jun 29 10:00:00 2003", "net", "RX=12.7")}},
+           german},
+          {"a narrow no-break space takes one column", {}, frenchReport, "", 0, files, french},
+          // The numeric category decides whether its separators are UTF-8, whatever LC_CTYPE says.
+          {"French thousands with only LC_NUMERIC set",
+           {},
+           frenchReport,
+           "",
+           0,
+           files,
+           {{"LOCPATH", locales}, {"LANG", "C"}, {"LC_NUMERIC", "fr_FR.UTF-8"}}},
+          {"French thousands with LC_CTYPE=C over a UTF-8 LANG",
+           {},
+           frenchReport,
+           "",
+           0,
+           files,
+           {{"LOCPATH", locales}, {"LANG", "fr_FR.UTF-8"}, {"LC_CTYPE", "C"}}},
+          {"a Pashto decimal separator with only LC_NUMERIC set",
+           {},
+           Banner() + kHead + Rows("1\u066C234\u066C568", "1\u066C234\u066C570") + Statistics("1", "1"),
+           "",
+           0,
+           {{"isdn.cfg", kTarvikCfg},
+            {"isdn.log", Disc("Sun, Jun 29 10:00:00 2003", "net", "RX=1234567\u066B5 TX=2\u066B5 TT=3600 ERR=1")}},
+           {{"LOCPATH", locales}, {"LC_NUMERIC", "ps_AF.UTF-8"}}}};
 }
 INSTANTIATE_TEST_SUITE_P(SeparatorsFollowTheLocale, EndToEnd, ::testing::ValuesIn(SeparatorsFollowTheLocale()),
-                         CaseName);
+                         ProgramCaseName);
 
 // The table's head and rules with the Cost column.
 std::string CostHead(std::string_view heading = "        Cost") {
@@ -445,11 +461,10 @@ const std::string kCostLog = Disc("Wed, Apr 23 12:00:00 2003", "net", "RX=104857
                              Disc("Fri, Jan 02 08:00:00 2004", "net", "RX=0 TX=0 TT=59");
 
 std::vector<Case> CostsFollowTheTariff() {
-  std::map<std::string, std::string> files{{"isdn.cfg", kCfg}, {"isdn.log", kCostLog}, {"plan", kPlan}};
+  std::map<std::string, std::string> files{{"isdn.cfg", kTarvikCfg}, {"isdn.log", kCostLog}, {"plan", kPlan}};
   std::string huge = "minute-price = 1000000000\n";
   return {
       {"fees charges zones and a month that comes back",
-       files,
        {"--tariff=plan"},
        Banner() + CostHead("    Cost EUR") +
            CrLf({"Apr 2003       1,572,864              0       1,572,864       2    0:13      0         5.87",
@@ -462,9 +477,11 @@ std::vector<Case> CostsFollowTheTariff() {
                  kCostSingle,
                  "Sum 2004               0              0               0       0    0:01      0         5.12",
                  kCostDouble}) +
-           Statistics("5", "5")},
+           Statistics("5", "5"),
+       "",
+       0,
+       files},
       {"per connection only the calls",
-       files,
        {"--per-connection", "--tariff", "plan"},
        Banner() +
            CrLf({"Connection        Rx             Tx            Total       MByte   Time   Errors     Cost EUR",
@@ -474,21 +491,22 @@ std::vector<Case> CostsFollowTheTariff() {
                  "---------- --------------- -------------- --------------- ------- ------- ------ ------------",
                  "Total            1,572,964             50       1,573,014       2    0:23      1         0.86",
                  "========== =============== ============== =============== ======= ======= ====== ============"}) +
-           Statistics("5", "5")},
+           Statistics("5", "5"),
+       "",
+       0,
+       files},
       {"an empty report costs nothing",
-       {{"isdn.cfg", kCfg}, {"isdn.log", ""}, {"plan", kPlan}},
        {"--tariff=plan"},
        Banner() + CostHead("    Cost EUR") +
            CrLf({"                0              0               0       0    0:00      0         0.00", kCostSingle,
                  "Sum                0              0               0       0    0:00      0         0.00",
                  kCostDouble}) +
-           Statistics("0", "0")},
+           Statistics("0", "0"),
+       "",
+       0,
+       {{"isdn.cfg", kTarvikCfg}, {"isdn.log", ""}, {"plan", kPlan}}},
       // 1234.5050 is 1.234,51; the Sum of the exact costs is a cent less than the rows shown.
       {"German separators halves away from zero and a long heading",
-       {{"isdn.cfg", kCfg},
-        {"isdn.log", Disc("Fri, Jan 31 23:00:00 2003", "net", "RX=1 TX=1 TT=60") +
-                         Disc("Sat, Feb 01 23:00:00 2003", "net", "RX=1 TX=1 TT=60")},
-        {"plan", "monthly-fee = 1234.5\nunit-price = 0.005\ncurrency = ABCDEFGH\n"}},
        {"--tariff=plan"},
        Banner() + CostHead("Cost ABCDEFGH") +
            CrLf({"Jan 2003               1              1               2       0    0:01      0     1.234,51",
@@ -497,23 +515,24 @@ std::vector<Case> CostsFollowTheTariff() {
                  "Sum 2003               2              2               4       0    0:02      0     2.469,01",
                  kCostDouble}) +
            Statistics("2", "2"),
+       "",
        0,
+       {{"isdn.cfg", kTarvikCfg},
+        {"isdn.log", Disc("Fri, Jan 31 23:00:00 2003", "net", "RX=1 TX=1 TT=60") +
+                         Disc("Sat, Feb 01 23:00:00 2003", "net", "RX=1 TX=1 TT=60")},
+        {"plan", "monthly-fee = 1234.5\nunit-price = 0.005\ncurrency = ABCDEFGH\n"}},
        {{"LOCPATH", "@locales"}, {"LC_ALL", "de_DE.UTF-8"}}},
       {"a row beyond the range prints nothing of itself",
-       {{"isdn.cfg", kCfg},
-        {"isdn.log", Disc("Wed, Jan 01 10:00:00 2003", "net", "TT=60000000000000")},
-        {"plan", huge}},
        {"--tariff=plan"},
        Banner() + CostHead() +
            "Exception EInvalidOp in module zevranto at ADDRESS.\r\nInvalid floating point operation.",
-       1},
+       "zevranto: Invalid floating point operation\n",
+       1,
+       {{"isdn.cfg", kTarvikCfg},
+        {"isdn.log", Disc("Wed, Jan 01 10:00:00 2003", "net", "TT=60000000000000")},
+        {"plan", huge}}},
       // Each month is 500,000 minutes at 1000000000 a minute: the second takes its year beyond.
       {"the row that takes its year beyond the range stands",
-       {{"isdn.cfg", kCfg},
-        {"isdn.log", Disc("Wed, Jan 01 10:00:00 2003", "net", "TT=30000000") +
-                         Disc("Sat, Feb 01 10:00:00 2003", "net", "TT=30000000") +
-                         Disc("Sat, Mar 01 10:00:00 2003", "net", "TT=1")},
-        {"plan", huge}},
        {"--tariff=plan"},
        Banner() + CostHead() +
            CrLf({"Jan 2003               0              0               0       0 8333:20      0 "
@@ -521,18 +540,24 @@ std::vector<Case> CostsFollowTheTariff() {
                  "Feb 2003               0              0               0       0 8333:20      0 "
                  "500,000,000,000,000.00"}) +
            "Exception EInvalidOp in module zevranto at ADDRESS.\r\nInvalid floating point operation.",
-       1},
+       "zevranto: Invalid floating point operation\n",
+       1,
+       {{"isdn.cfg", kTarvikCfg},
+        {"isdn.log", Disc("Wed, Jan 01 10:00:00 2003", "net", "TT=30000000") +
+                         Disc("Sat, Feb 01 10:00:00 2003", "net", "TT=30000000") +
+                         Disc("Sat, Mar 01 10:00:00 2003", "net", "TT=1")},
+        {"plan", huge}}},
       {"a call beyond the range fails at its record",
-       {{"isdn.cfg", kCfg},
-        {"isdn.log",
-         Disc("Wed, Jan 01 10:00:00 2003", "net", "TT=10") + Disc("Wed, Jan 01 10:00:00 2003", "net", "TT=1000000")},
-        {"plan", "unit-seconds = 1\nunit-price = 1000000000\n"}},
        {"--tariff=plan"},
        Banner() + CostHead() +
            "Exception EInvalidOp in module zevranto at ADDRESS.\r\nFile: isdn.log Line#: 2\r\n"
            "Invalid floating point operation.",
-       1},
-  };
+       "zevranto: isdn.log:2: Invalid floating point operation\n",
+       1,
+       {{"isdn.cfg", kTarvikCfg},
+        {"isdn.log",
+         Disc("Wed, Jan 01 10:00:00 2003", "net", "TT=10") + Disc("Wed, Jan 01 10:00:00 2003", "net", "TT=1000000")},
+        {"plan", "unit-seconds = 1\nunit-price = 1000000000\n"}}}};
 }
 
 // A currency's heading takes the columns of its characters: the euro sign one (of three
@@ -542,8 +567,9 @@ std::vector<Case> CostsFollowTheTariff() {
 std::vector<Case> CurrenciesTakeTheirColumns() {
   std::string log = Disc("Thu, May 01 10:00:00 2003", "net", "TT=60");
   auto files = [&](std::string currency) {
-    return std::map<std::string, std::string>{
-        {"isdn.cfg", kCfg}, {"isdn.log", log}, {"plan", "\xEF\xBB\xBFunit-price = 1\ncurrency = " + currency + "\n"}};
+    return std::map<std::string, std::string>{{"isdn.cfg", kTarvikCfg},
+                                              {"isdn.log", log},
+                                              {"plan", "\xEF\xBB\xBFunit-price = 1\ncurrency = " + currency + "\n"}};
   };
   auto report = [](std::string_view heading) {
     return Banner() + CostHead(heading) +
@@ -555,27 +581,33 @@ std::vector<Case> CurrenciesTakeTheirColumns() {
   };
   std::map<std::string, std::string> utf8 = {{"LOCPATH", "@locales"}, {"LC_CTYPE", "de_DE.UTF-8"}};
   return {
-      {"a euro sign in a UTF-8 locale", files("\u20AC"), {"--tariff=plan"}, report("      Cost \u20AC"), 0, utf8},
+      {"a euro sign in a UTF-8 locale", {"--tariff=plan"}, report("      Cost \u20AC"), "", 0, files("\u20AC"), utf8},
       {"a euro sign in the C locale",
-       files("\u20AC"),
        {"--tariff=plan"},
        report("      Cost \u20AC"),
+       "",
        0,
+       files("\u20AC"),
        {{"LC_ALL", "C"}}},
-      {"wide characters", files("\u5186\u5186ab"), {"--tariff=plan"}, report(" Cost \u5186\u5186ab"), 0, utf8},
-      {"wide characters in the C locale", files("\u5186\u5186ab"), {"--tariff=plan"}, report(" Cost \u5186\u5186ab")},
-      {"a combining accent", files("e\u0301"), {"--tariff=plan"}, report("      Cost e\u0301"), 0, utf8},
+      {"wide characters", {"--tariff=plan"}, report(" Cost \u5186\u5186ab"), "", 0, files("\u5186\u5186ab"), utf8},
+      {"wide characters in the C locale",
+       {"--tariff=plan"},
+       report(" Cost \u5186\u5186ab"),
+       "",
+       0,
+       files("\u5186\u5186ab")},
+      {"a combining accent", {"--tariff=plan"}, report("      Cost e\u0301"), "", 0, files("e\u0301"), utf8},
       {"thirteen bytes in twelve columns",
-       files("ABCDE\u5186"),
        {"--tariff=plan"},
        report("Cost ABCDE\u5186"),
+       "",
        0,
-       utf8},
-  };
+       files("ABCDE\u5186"),
+       utf8}};
 }
 INSTANTIATE_TEST_SUITE_P(CurrenciesTakeTheirColumns, EndToEnd, ::testing::ValuesIn(CurrenciesTakeTheirColumns()),
-                         CaseName);
-INSTANTIATE_TEST_SUITE_P(CostsFollowTheTariff, EndToEnd, ::testing::ValuesIn(CostsFollowTheTariff()), CaseName);
+                         ProgramCaseName);
+INSTANTIATE_TEST_SUITE_P(CostsFollowTheTariff, EndToEnd, ::testing::ValuesIn(CostsFollowTheTariff()), ProgramCaseName);
 
 // The daily table's head and rules: the first column 12 wide.
 const std::string kDayHead =
@@ -615,36 +647,38 @@ std::string MonthOfOneDay(std::string_view day, std::string_view rx) {
 std::vector<Case> DailyRowsAreRunsOfDays() {
   const std::string kDayCostHead = DayCostHead();
   auto cfgAnd = [](std::string log) {
-    return std::map<std::string, std::string>{{"isdn.cfg", kCfg}, {"isdn.log", log}};
+    return std::map<std::string, std::string>{{"isdn.cfg", kTarvikCfg}, {"isdn.log", log}};
   };
   std::string oct07 = Disc("Mon, Oct 07 10:00:00 2002", "net", "RX=1000 TX=100 TT=60");
   std::string oct08 = Disc("Tue, Oct 08 00:00:30 2002", "net", "RX=2000 TX=200 TT=120 ERR=1");
   return {
       {"the empty report",
-       {{"isdn.cfg", kCfg}},
        {"--daily"},
        DailyReport({"                           0              0               0       0    0:00      0", kDaySingle,
                     "Sum                        0              0               0       0    0:00      0", kDayDouble},
                    "0", "0"),
-       0},
+       "zevranto: 'isdn.log': no such file, nor any older generation\n",
+       0,
+       {{"isdn.cfg", kTarvikCfg}}},
       {"a day that comes back gets a second row",
-       cfgAnd(oct07 + oct08 + oct07),
        {"-d"},
        DailyReport({"Oct 07 2002            1,000            100           1,100       0    0:01      0",
                     "Oct 08 2002            2,000            200           2,200       0    0:02      1",
                     "Oct 07 2002            1,000            100           1,100       0    0:01      0", kDaySingle,
                     "Sum Oct 2002           4,000            400           4,400       0    0:04      1", kDayDouble},
                    "3", "3"),
-       0},
+       "",
+       0,
+       cfgAnd(oct07 + oct08 + oct07)},
       {"a month that changes inside a run of one day text",
-       cfgAnd(Disc("Mon, Oct 07 10:00:00 2002", "net", "RX=1") + Disc("Thu, Nov 07 10:00:00 2002", "net", "RX=2") +
-              Disc("Tue, Jan 07 10:00:00 2003", "net", "RX=4")),
        {"--daily"},
        Banner() + kDayHead + MonthOfOneDay("Oct 07 2002", "1") + MonthOfOneDay("Nov 07 2002", "2") +
            MonthOfOneDay("Jan 07 2003", "4") + Statistics("3", "3"),
-       0},
+       "",
+       0,
+       cfgAnd(Disc("Mon, Oct 07 10:00:00 2002", "net", "RX=1") + Disc("Thu, Nov 07 10:00:00 2002", "net", "RX=2") +
+              Disc("Tue, Jan 07 10:00:00 2003", "net", "RX=4"))},
       {"an empty month text ends the day and the month, and no period is open",
-       cfgAnd(oct07 + "DISC=\r\n" + oct08 + Disc("Wed, Oct 09 10:00:00 2002", "net", "RX=7")),
        {"--daily"},
        DailyReport({"Oct 07 2002            1,000            100           1,100       0    0:01      0", kDaySingle,
                     "Sum Oct 2002           1,000            100           1,100       0    0:01      0", kDayDouble,
@@ -652,22 +686,21 @@ std::vector<Case> DailyRowsAreRunsOfDays() {
                     "Oct 09 2002                7              0               7       0    0:00      0", kDaySingle,
                     "Sum Oct 2002           2,007            200           2,207       0    0:02      1", kDayDouble},
                    "4", "4"),
-       0},
+       "",
+       0,
+       cfgAnd(oct07 + "DISC=\r\n" + oct08 + Disc("Wed, Oct 09 10:00:00 2002", "net", "RX=7"))},
       {"day texts that are no day are shown as they stand",
-       cfgAnd(Disc("Mon, Oct 3x 10:00:00 2002", "net", "RX=1") + Disc("Mon, Oct  7 10:00:00 2002", "net", "RX=2") +
-              Disc("Mon, Oct 07 10:00:00 2002", "net", "RX=4")),
        {"--daily"},
        DailyReport({"Oct 3x 2002                1              0               1       0    0:00      0",
                     "Oct  7 2002                2              0               2       0    0:00      0",
                     "Oct 07 2002                4              0               4       0    0:00      0", kDaySingle,
                     "Sum Oct 2002               7              0               7       0    0:00      0", kDayDouble},
                    "3", "3"),
-       0},
+       "",
+       0,
+       cfgAnd(Disc("Mon, Oct 3x 10:00:00 2002", "net", "RX=1") + Disc("Mon, Oct  7 10:00:00 2002", "net", "RX=2") +
+              Disc("Mon, Oct 07 10:00:00 2002", "net", "RX=4"))},
       {"a day runs on across generations, from the last record of one to the first of the next",
-       {{"isdn.cfg", kCfg},
-        {"isdn.log.2", oct07 + oct07},
-        {"isdn.log.1", oct07 + oct08},
-        {"isdn.log", oct08 + Disc("Fri, Nov 01 10:00:00 2002", "net", "RX=9")}},
        {"--daily"},
        DailyReport({"Oct 07 2002            3,000            300           3,300       0    0:03      0",
                     "Oct 08 2002            4,000            400           4,400       0    0:04      2", kDaySingle,
@@ -675,9 +708,13 @@ std::vector<Case> DailyRowsAreRunsOfDays() {
                     "Nov 01 2002                9              0               9       0    0:00      0", kDaySingle,
                     "Sum Nov 2002               9              0               9       0    0:00      0", kDayDouble},
                    "6", "6"),
-       0},
+       "",
+       0,
+       {{"isdn.cfg", kTarvikCfg},
+        {"isdn.log.2", oct07 + oct07},
+        {"isdn.log.1", oct07 + oct08},
+        {"isdn.log", oct08 + Disc("Fri, Nov 01 10:00:00 2002", "net", "RX=9")}}},
       {"a failing record ends the run after the rows it closes",
-       cfgAnd(oct07 + oct08 + Disc("Fri, Nov 01 10:00:00 2002", "net", "RX=x")),
        {"--daily"},
        Banner() + kDayHead +
            CrLf({"Oct 07 2002            1,000            100           1,100       0    0:01      0",
@@ -685,9 +722,10 @@ std::vector<Case> DailyRowsAreRunsOfDays() {
                  "Sum Oct 2002           3,000            300           3,300       0    0:03      1", kDayDouble}) +
            "Exception EConvertError in module zevranto at ADDRESS.\r\nFile: isdn.log Line#: 3\r\n'x' is not a valid "
            "floating point value.",
-       1},
+       "zevranto: isdn.log:3: 'x' is not a valid floating point value\n",
+       1,
+       cfgAnd(oct07 + oct08 + Disc("Fri, Nov 01 10:00:00 2002", "net", "RX=x"))},
       {"a day costs its calls and a month what its month row costs",
-       {{"isdn.cfg", kCfg}, {"isdn.log", kCostLog}, {"plan", kPlan}},
        {"--daily", "--tariff=plan"},
        Banner() + DayCostHead("    Cost EUR") +
            CrLf({"Apr 23 2003        1,048,576              0       1,048,576       1    0:02      0         0.14",
@@ -708,39 +746,43 @@ std::vector<Case> DailyRowsAreRunsOfDays() {
                  "Sum Jan 2004               0              0               0       0    0:01      0         5.12",
                  kDayCostDouble}) +
            Statistics("5", "5"),
-       0},
+       "",
+       0,
+       {{"isdn.cfg", kTarvikCfg}, {"isdn.log", kCostLog}, {"plan", kPlan}}},
       {"a Sum row beyond the range prints nothing of itself",
-       {{"isdn.cfg", kCfg},
-        {"isdn.log", Disc("Wed, Jan 01 10:00:00 2003", "net", "TT=60000000000000")},
-        {"plan", "minute-price = 1000000000\n"}},
        {"--daily", "--tariff=plan"},
        Banner() + kDayCostHead +
            CrLf({"Jan 01 2003                0              0               0       0 16666666666:40      0         "
                  "0.00"}) +
            "Exception EInvalidOp in module zevranto at ADDRESS.\r\nInvalid floating point operation.",
-       1},
+       "zevranto: Invalid floating point operation\n",
+       1,
+       {{"isdn.cfg", kTarvikCfg},
+        {"isdn.log", Disc("Wed, Jan 01 10:00:00 2003", "net", "TT=60000000000000")},
+        {"plan", "minute-price = 1000000000\n"}}},
       {"a day beyond the range prints nothing of itself",
-       {{"isdn.cfg", kCfg},
-        {"isdn.log",
-         Disc("Wed, Jan 01 10:00:00 2003", "net", "TT=500000") + Disc("Wed, Jan 01 11:00:00 2003", "net", "TT=500000")},
-        {"plan", "unit-seconds = 1\nunit-price = 1000000000\n"}},
        {"--daily", "--tariff=plan"},
        Banner() + kDayCostHead +
            "Exception EInvalidOp in module zevranto at ADDRESS.\r\nInvalid floating point operation.",
-       1},
+       "zevranto: Invalid floating point operation\n",
+       1,
+       {{"isdn.cfg", kTarvikCfg},
+        {"isdn.log",
+         Disc("Wed, Jan 01 10:00:00 2003", "net", "TT=500000") + Disc("Wed, Jan 01 11:00:00 2003", "net", "TT=500000")},
+        {"plan", "unit-seconds = 1\nunit-price = 1000000000\n"}}},
       {"CSV periods are dates of the calendar",
-       cfgAnd(oct07 + Disc("Sat, Feb 29 10:00:00 2003", "net", "RX=1") +
-              Disc("Sun, Feb 29 10:00:00 2004", "net", "RX=2") + Disc("Sun, Feb 3x 10:00:00 2004", "net", "RX=4") +
-              Disc("Sun, Feb  7 10:00:00 2004", "net", "RX=8") + Disc("Sun, Ocx 07 10:00:00 2004", "net", "RX=16")),
        {"--daily", "--format=csv"},
        "kind,year,month,day,rx,tx,total,mbyte,seconds,minutes,errors,period\nday,2002,Oct,07,1000,100,1100,0,60,1,0,"
        "2002-10-07\nmonth,2002,Oct,,1000,100,1100,0,60,1,0,2002-10\nday,2003,Feb,29,1,0,1,0,0,0,0,\nmonth,2003,Feb,,1,"
        "0,1,0,0,0,0,2003-02\nday,2004,Feb,29,2,0,2,0,0,0,0,2004-02-29\nday,2004,Feb,3x,4,0,4,0,0,0,0,\nday,2004,Feb, "
        "7,8,0,8,0,0,0,0,\nmonth,2004,Feb,,14,0,14,0,0,0,0,2004-02\nday,2004,Ocx,07,16,0,16,0,0,0,0,\nmonth,2004,Ocx,,"
        "16,0,16,0,0,0,0,\n",
-       0},
+       "",
+       0,
+       cfgAnd(oct07 + Disc("Sat, Feb 29 10:00:00 2003", "net", "RX=1") +
+              Disc("Sun, Feb 29 10:00:00 2004", "net", "RX=2") + Disc("Sun, Feb 3x 10:00:00 2004", "net", "RX=4") +
+              Disc("Sun, Feb  7 10:00:00 2004", "net", "RX=8") + Disc("Sun, Ocx 07 10:00:00 2004", "net", "RX=16"))},
       {"JSON has days and months",
-       cfgAnd(oct07 + oct08 + Disc("Fri, Nov 01 10:00:00 2002", "net", "RX=9")),
        {"--daily", "--format=json"},
        "{\"connection\":null,\"days\":[{\"year\":\"2002\",\"month\":\"Oct\",\"day\":\"07\",\"rx\":1000,\"tx\":100,"
        "\"total\":1100,\"mbyte\":0,\"seconds\":60,\"minutes\":1,\"errors\":0,\"period\":\"2002-10-07\"},{\"year\":"
@@ -751,15 +793,18 @@ std::vector<Case> DailyRowsAreRunsOfDays() {
        "180,\"minutes\":3,\"errors\":1,\"period\":\"2002-10\"},{\"year\":\"2002\",\"month\":\"Nov\",\"rx\":9,\"tx\":0,"
        "\"total\":9,\"mbyte\":0,\"seconds\":0,\"minutes\":0,\"errors\":0,\"period\":\"2002-11\"}],\"lines_read\":3,"
        "\"lines_processed\":3}\n",
-       0},
+       "",
+       0,
+       cfgAnd(oct07 + oct08 + Disc("Fri, Nov 01 10:00:00 2002", "net", "RX=9"))},
       {"JSON of no record",
-       {{"isdn.cfg", kCfg}},
        {"--daily", "--format=json"},
        "{\"connection\":null,\"days\":[],\"months\":[],\"lines_read\":0,\"lines_processed\":0}\n",
-       0},
-  };
+       "zevranto: 'isdn.log': no such file, nor any older generation\n",
+       0,
+       {{"isdn.cfg", kTarvikCfg}}}};
 }
-INSTANTIATE_TEST_SUITE_P(DailyRowsAreRunsOfDays, EndToEnd, ::testing::ValuesIn(DailyRowsAreRunsOfDays()), CaseName);
+INSTANTIATE_TEST_SUITE_P(DailyRowsAreRunsOfDays, EndToEnd, ::testing::ValuesIn(DailyRowsAreRunsOfDays()),
+                         ProgramCaseName);
 
 }  // namespace
 }  // namespace zevranto

@@ -37,7 +37,7 @@ using testing::ProgramResult;
 using testing::TempDir;
 using testing::WriteFile;
 
-constexpr std::string_view kCfg = "LogFile: isdn.log\r\n";
+using testing::kCfg;
 constexpr std::string_view kRecord = "Sun, Jun 29 23:59:59 2003 CN=\"net\" DISC=0 RX=1 TX=2 TT=3 ERR=0\r\n";
 constexpr std::string_view kReportStart =
     " Month          Rx             Tx            Total       MByte   Time   Errors\r\n"
@@ -255,6 +255,16 @@ TEST(Faults, AFailedWriteIsToldOnStandardError) {
   }
 }
 
+// Waits until the pipe that fd reads holds at least bytes, within half a minute.
+bool PipeHolds(int fd, int bytes) {
+  for (int attempt = 0; attempt < 3000; ++attempt) {
+    int held = 0;
+    if (::ioctl(fd, FIONREAD, &held) == 0 && held >= bytes) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
 // Some supervisors leave standard output a non-blocking pipe: a write that finds the pipe
 // full must wait for the reader, not fail.
 TEST(Faults, ANonBlockingPipeWithASlowReaderGetsTheWholeReport) {
@@ -273,7 +283,9 @@ TEST(Faults, ANonBlockingPipeWithASlowReaderGetsTheWholeReport) {
   ASSERT_EQ(::fcntl(fds[1], F_SETFL, ::fcntl(fds[1], F_GETFL) | O_NONBLOCK), 0);
   int pid = testing::SpawnZevranto(dir.Path, {}, {}, fds[1]);
   ::close(fds[1]);
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  // The reader comes only once the pipe is full and the program waits for room.
+  ASSERT_TRUE(PipeHolds(fds[0], 60000)) << "the output never filled the pipe";
+  ASSERT_TRUE(testing::WaitUntilBlocked(pid)) << "the program never waited for room";
   ProgramResult result;
   result.Output = testing::ReadAll(fds[0]);
   ::close(fds[0]);
@@ -303,7 +315,7 @@ TEST(Faults, AnInterruptEndsTheRunWithTheControlCReport) {
       ASSERT_GT(n, 0);
       output.append(buffer, static_cast<std::size_t>(n));
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(testing::WaitUntilBlocked(pid)) << "the program never waited for more lines";
     ::kill(pid, signal);
     output += testing::ReadAll(fds[0]);
     ::close(fds[0]);
@@ -321,16 +333,6 @@ std::string ManyYears(int years) {
   for (int year = 1000; year < 1000 + years; ++year)
     log.append("Sun, Jun 29 23:59:59 ").append(std::to_string(year)).append(" CN=\"net\" DISC=0 RX=1\r\n");
   return log;
-}
-
-// Waits until the pipe that fd reads holds at least bytes, within half a minute.
-bool PipeHolds(int fd, int bytes) {
-  for (int attempt = 0; attempt < 3000; ++attempt) {
-    int held = 0;
-    if (::ioctl(fd, FIONREAD, &held) == 0 && held >= bytes) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return false;
 }
 
 // A signal while the reader of the output has stopped reading (a pipe that is full, a
@@ -367,12 +369,13 @@ void SignalsWhileTheOutputIsStalled(const TempDir& dir, const std::vector<std::s
     ::close(fds[1]);
     ::close(errors[1]);
     ASSERT_TRUE(PipeHolds(fds[0], 60000)) << "the output never filled the pipe";
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // on into the wait for room
+    ASSERT_TRUE(testing::WaitUntilBlocked(pid)) << "the program never waited for room";
     auto start = std::chrono::steady_clock::now();
     ::kill(pid, row.signal);
     ProgramResult result;
     if (row.reads) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      // The reader goes on only once the program has taken the signal and waits again.
+      ASSERT_TRUE(testing::WaitUntilSignalTaken(pid, row.signal)) << "the signal was never taken";
       result.Output = testing::ReadAll(fds[0]);
       testing::WaitForExit(pid, result);
     } else {
@@ -446,7 +449,7 @@ TEST(Faults, ASignalInAMachineFormatWritesNothingToStandardOutput) {
     ::close(out[1]);
     ::close(errors[1]);
     ASSERT_TRUE(HasOpen(pid, dir.File("isdn.log"))) << "the program never opened the FIFO";
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // on into the read
+    ASSERT_TRUE(testing::WaitUntilBlocked(pid)) << "the program never waited on the FIFO";
     ::kill(pid, row.signal);
     std::string output = testing::ReadAll(out[0]);
     std::string message = testing::ReadAll(errors[0]);
@@ -623,7 +626,7 @@ TEST(Faults, ARotationDuringTheRunLosesNoGeneration) {
   int pid = testing::SpawnZevranto(dir.Path, {"--format=csv"}, {}, out[1]);
   ::close(out[1]);
   ASSERT_TRUE(HasOpen(pid, dir.File("isdn.log"))) << "the program never opened the bare log";
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  ASSERT_TRUE(testing::WaitUntilBlocked(pid)) << "the program never waited on generation 3";
   for (const char* from : {"isdn.log.3", "isdn.log.2", "isdn.log.1", "isdn.log"}) {
     std::string to = std::string(from) == "isdn.log" ? "isdn.log.1" : std::string(from, 9) + char(from[9] + 1);
     ASSERT_EQ(std::rename(dir.File(from).c_str(), dir.File(to).c_str()), 0) << from;
@@ -1099,7 +1102,7 @@ TEST(Faults, ASignalWhileADocumentWaitsForRoomEndsTheRun) {
       ::close(out[1]);
       ::close(errors[1]);
       ASSERT_TRUE(PipeHolds(out[0], 60000)) << "the document never filled the pipe";
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));  // on into the wait for room
+      ASSERT_TRUE(testing::WaitUntilBlocked(pid)) << "the program never waited for room";
       auto start = std::chrono::steady_clock::now();
       ::kill(pid, row.signal);
       ProgramResult result;

@@ -4,13 +4,19 @@
 #include <pty.h>
 #include <spawn.h>
 #include <sys/mman.h>
+#include <sys/utsname.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cctype>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <set>
+#include <sstream>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -164,6 +170,85 @@ long PeakResidentKiB(const std::string& dir, const std::vector<std::string>& arg
   long peak = -1;
   file >> peak;
   return peak;
+}
+
+namespace {
+
+// The numbers of the calls that wait for a descriptor on the host, which the emulator's
+// process shows as well.
+const std::set<long>& WaitingCalls() {
+  static const std::set<long> calls = [] {
+    std::string arch;
+    std::ifstream("/proc/sys/kernel/arch") >> arch;
+    if (arch.empty()) {
+      struct utsname name {};
+      ::uname(&name);
+      arch = name.machine;
+    }
+    if (arch == "aarch64") return std::set<long>{63, 64, 72, 73};  // read, write, pselect6, ppoll
+    return std::set<long>{0, 1, 7, 23, 270, 271};  // read, write, poll, select, pselect6, ppoll
+  }();
+  return calls;
+}
+
+std::string ProcFile(int pid, const char* name) {
+  std::ifstream file("/proc/" + std::to_string(pid) + "/" + name);
+  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+// The state letter of /proc/PID/stat, or '?' where it cannot be read.
+char State(int pid) {
+  std::string stat = ProcFile(pid, "stat");
+  std::size_t close = stat.rfind(')');
+  return close == std::string::npos || close + 2 >= stat.size() ? '?' : stat[close + 2];
+}
+
+bool Blocked(int pid) {
+  if (State(pid) != 'S') return false;
+  std::istringstream call(ProcFile(pid, "syscall"));
+  long number = -1;
+  return call >> number && WaitingCalls().count(number) != 0 && State(pid) == 'S';
+}
+
+bool Pending(int pid, int signal) {
+  std::istringstream status(ProcFile(pid, "status"));
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("SigPnd:", 0) != 0 && line.rfind("ShdPnd:", 0) != 0) continue;
+    unsigned long long mask = std::stoull(line.substr(7), nullptr, 16);
+    if (mask >> (signal - 1) & 1) return true;
+  }
+  return false;
+}
+
+template <typename Condition>
+bool Within30Seconds(Condition condition) {
+  for (int attempt = 0; attempt < 6000; ++attempt) {
+    if (condition()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return false;
+}
+
+}  // namespace
+
+bool WaitUntilBlocked(int pid) {
+  return Within30Seconds([pid] { return Blocked(pid); });
+}
+
+bool WaitUntilSignalTaken(int pid, int signal) {
+  return Within30Seconds([pid, signal] {
+    char state = State(pid);
+    return state == 'Z' || state == '?' || (!Pending(pid, signal) && Blocked(pid));
+  });
+}
+
+bool WithLocales(std::map<std::string, std::string>& env) {
+  for (auto& [name, value] : env) {
+    if (value != "@locales") continue;
+    value = LocaleDir();
+    if (value.empty()) return false;
+  }
+  return true;
 }
 
 void WaitForExit(int pid, ProgramResult& result) {

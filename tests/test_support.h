@@ -69,6 +69,15 @@ bool UnderEmulation();
 // valgrind, a sanitizer), for a timing test to skip; empty where they do.
 std::string WhyTimesSayNothing();
 
+// Whether the process's main thread sleeps in a call that waits for a descriptor (read,
+// write, poll, ppoll, select, pselect6), as the system shows it (under qemu-user the host's
+// call, which the emulator makes for the program's), waiting for that within half a minute.
+bool WaitUntilBlocked(int pid);
+
+// Whether the process has taken the signal (it is no longer pending) and then sleeps in such
+// a call or has ended, within half a minute.
+bool WaitUntilSignalTaken(int pid, int signal);
+
 // Waits for the process and fills in its ExitStatus.
 void WaitForExit(int pid, ProgramResult& result);
 
@@ -96,6 +105,12 @@ std::string Disc(std::string_view stamp, std::string_view name, std::string_view
 
 // Lines joined with CR LF, each ended by it.
 std::string CrLf(const std::vector<std::string_view>& lines);
+
+// The configuration file of most tests: the log is isdn.log beside it.
+inline const std::string kCfg = "LogFile: isdn.log\r\n";
+
+// Env with each value "@locales" replaced by LocaleDir(); false where localedef is missing.
+bool WithLocales(std::map<std::string, std::string>& env);
 
 // A directory holding de_DE.UTF-8, fr_FR.UTF-8 and ps_AF.UTF-8 built with localedef, or empty where
 // localedef is missing; built once per test program.
