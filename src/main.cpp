@@ -125,9 +125,7 @@ struct Run {
 
 // A line on standard error, where the user sees it when the output goes elsewhere.
 void WriteErrorLine(std::string_view text) {
-  std::string line = "zevranto: ";
-  line += text;
-  line += '\n';
+  std::string line = ErrorLine(text);
   (void)WriteAll(STDERR_FILENO, line.data(), line.size());
 }
 
@@ -234,7 +232,7 @@ std::string FailureLine(const Failure& failure, const TerminalQuoter& quoter) {
   if (!message.empty() && message.back() == '.') message.pop_back();
   std::string where = quoter.Quoted(failure.File);
   if (failure.Line > 0) where += ':' + std::to_string(failure.Line);
-  return "zevranto: " + (where.empty() ? message : where + ": " + message) + "\n";
+  return ErrorLine(where.empty() ? message : where + ": " + message);
 }
 
 // The rows written before the failure, its report and the line on standard error; after
@@ -248,7 +246,7 @@ void ReportFailure(Run& run, const Failure& failure, std::string_view moduleName
     Drain(run.Out, deadline);
   }
   // A reader that went away, as after "| head", wants no word about it.
-  bool closedPipe = run.Out.Status() == EPIPE && failure.Message == IoErrorMessage(EPIPE);
+  bool closedPipe = run.Out.Status() == EPIPE && failure.Error == EPIPE;
   if (run.ErrorLineWanted() && !closedPipe) {
     Output errors(STDERR_FILENO, false, "standard error", false);
     errors.Append(FailureLine(failure, run.Quoter));
@@ -345,14 +343,13 @@ bool AsksForMachineFormat(int argc, char** argv) {
 }
 
 int WriteOutOfMemory(const OutOfMemoryReport& report) {
-  char address[kAddressDigits];
-  FormatAddress(0, address);
   char text[512];
-  int length = std::snprintf(text, sizeof text, "Exception EOutOfMemory in module %s at %.*s.\r\nOut of memory.",
-                             report.ModuleName, static_cast<int>(kAddressDigits), address);
-  if (report.OnOutput && length > 0) (void)WriteAll(STDOUT_FILENO, text, static_cast<std::size_t>(length));
-  constexpr std::string_view kLine = "zevranto: Out of memory\n";
-  if (report.LineOnStandardError) (void)WriteAll(STDERR_FILENO, kLine.data(), kLine.size());
+  std::size_t length = FormatExceptionHeader("EOutOfMemory", report.ModuleName, 0, text, sizeof text);
+  constexpr std::string_view kMessage = "Out of memory.";
+  length = PutText(kMessage, text, length, sizeof text);
+  if (report.OnOutput) (void)WriteAll(STDOUT_FILENO, text, length);
+  length = FormatErrorLine(kMessage.substr(0, kMessage.size() - 1), text, sizeof text);
+  if (report.LineOnStandardError) (void)WriteAll(STDERR_FILENO, text, length);
   return 1;
 }
 

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/failure.h"
 #include "base/text_to_number.h"
 
 namespace zevranto {
@@ -182,7 +183,7 @@ ParsedOptions ParseOptions(int argc, char** argv, const TerminalQuoter& quoter) 
   return parsed;
 }
 
-std::string UsageErrorLine(const std::string& error) { return "zevranto: " + error + " (try 'zevranto --help')\n"; }
+std::string UsageErrorLine(const std::string& error) { return ErrorLine(error + " (try 'zevranto --help')"); }
 
 std::string HelpText() {
   return "Usage: zevranto [OPTION]... [CONNECTION-NAME]\n"
