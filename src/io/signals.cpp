@@ -16,10 +16,9 @@ namespace zevranto {
 
 // What the signal handlers need, prepared before any signal can arrive.
 static volatile sig_atomic_t gNotedSignal = 0;
-static char gModuleName[256];
-static std::size_t gModuleNameLength = 0;
+static ModuleName gModuleName;
 static Output* gOutput = nullptr;
-static InterruptReport gReport;
+static FailureRoute gRoute;
 
 static constexpr int kNotedSignals[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP};
 
@@ -45,13 +44,13 @@ static void OnFatalSignal(int signal, siginfo_t*, void* context) {
   (void)context;
 #endif
   char report[512];
-  std::size_t used = FormatExceptionHeader(className, {gModuleName, gModuleNameLength}, address, report, sizeof report);
+  std::size_t used = FormatExceptionHeader(className, gModuleName.View(), address, report, sizeof report);
   used = PutText(message, report, used, sizeof report);
-  if (gReport.OnOutput && gOutput) {
+  if (gRoute.OnOutput && gOutput) {
     gOutput->FlushFromSignalHandler();
     (void)WriteAll(gOutput->Fd(), report, used);
   }
-  if (gReport.LineOnStandardError) {
+  if (gRoute.LineOnStandardError) {
     char line[128];
     std::string_view withoutFullStop(message, std::strlen(message) - 1);
     (void)WriteAll(STDERR_FILENO, line, FormatErrorLine(withoutFullStop, line, sizeof line));
@@ -59,11 +58,10 @@ static void OnFatalSignal(int signal, siginfo_t*, void* context) {
   ::_exit(1);
 }
 
-void InstallSignalHandlers(std::string_view moduleName, Output& output, InterruptReport report) {
+void InstallSignalHandlers(std::string_view moduleName, Output& output, FailureRoute route) {
   gOutput = &output;
-  gReport = report;
-  gModuleNameLength = moduleName.size() < sizeof gModuleName ? moduleName.size() : sizeof gModuleName;
-  std::memcpy(gModuleName, moduleName.data(), gModuleNameLength);
+  gRoute = route;
+  gModuleName.Set(moduleName);
 
   struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;
