@@ -4,8 +4,10 @@
 
 namespace zevranto {
 
-[[noreturn]] __attribute__((noinline)) void RaiseFailure(FailureClass failureClass, std::string message) {
-  throw Failure{failureClass, std::move(message), __builtin_return_address(0), {}, 0};
+[[noreturn]] __attribute__((noinline)) void RaiseFailure(FailureClass failureClass, std::string message, int error) {
+  Failure failure{failureClass, std::move(message), __builtin_return_address(0), {}, 0};
+  failure.Error = error;
+  throw failure;
 }
 
 [[noreturn]] __attribute__((noinline)) void RaiseIoError(int error, std::string_view file, std::int64_t line) {

@@ -29,8 +29,9 @@ struct Failure {
   }
 };
 
-// Throws the failure; the address is the caller's code address.
-[[noreturn]] void RaiseFailure(FailureClass failureClass, std::string message);
+// Throws the failure, with the errno of the call that failed, if one did; the address is the
+// caller's code address.
+[[noreturn]] void RaiseFailure(FailureClass failureClass, std::string message, int error = 0);
 
 // EInOutError for an errno, tied to a file and, where it arose from one, to a line of it.
 [[noreturn]] void RaiseIoError(int error, std::string_view file, std::int64_t line = 0);
