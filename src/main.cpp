@@ -82,12 +82,32 @@ int ExecuteAndReport(Run& run, std::string_view moduleName) {
   return 1;
 }
 
+// What a failed allocation before the run's own failure path is told by, and the command
+// line and the options read so far: kept where the new-handler below finds them.
+OutOfMemoryTelling gOutOfMemory;
+Options gOptions;
+int gArgc = 0;
+char** gArgv = nullptr;
+
+// Without the reserve not even the exception can be had: a failed allocation in reading the
+// options reads on for the route alone, tells it from the new-handler, allocating nothing,
+// and ends the run.
+[[noreturn]] void ReportOutOfMemoryWhileReading() {
+  ReadOnForTheRoute(gArgc, gArgv, gOptions);
+  gOutOfMemory.Route = RouteOf(gOptions, false);
+  ::_exit(WriteOutOfMemoryReport(gOutOfMemory));
+}
+
 // Memory that could not be set aside, or that runs out as the options are read, is told
-// once they are read as far as they could be: where they send the report then (with the
-// line on standard error too, the output not being looked at yet).
-int Main(int argc, char** argv, bool reserved, OutOfMemoryTelling& outOfMemory) {
+// once they are read as far as they could be, where they send the report (with the line on
+// standard error too: standard output is not looked at until the run is planned).
+int Main(int argc, char** argv, bool reserved) {
+  Options& options = gOptions;
+  OutOfMemoryTelling& outOfMemory = gOutOfMemory;
+  gArgc = argc;
+  gArgv = argv;
+  if (!reserved) std::set_new_handler(ReportOutOfMemoryWhileReading);
   TerminalQuoter quoter;
-  Options options;
   std::string usageError;
   try {
     usageError = ParseOptions(argc, argv, quoter, options);
@@ -130,10 +150,9 @@ int Main(int argc, char** argv, bool reserved, OutOfMemoryTelling& outOfMemory) 
 int main(int argc, char** argv) {
   zevranto::ShareOneHeap();
   bool reserved = zevranto::ReserveMemoryForFailures();
-  zevranto::OutOfMemoryTelling outOfMemory;
   try {
-    return zevranto::Main(argc, argv, reserved, outOfMemory);
+    return zevranto::Main(argc, argv, reserved);
   } catch (const std::bad_alloc&) {
-    return zevranto::WriteOutOfMemoryReport(outOfMemory);
+    return zevranto::WriteOutOfMemoryReport(zevranto::gOutOfMemory);
   }
 }

@@ -22,6 +22,8 @@ std::optional<unsigned> JobCount(const char* text) {
   return value;
 }
 
+constexpr const char* kShortOptions = ":hVC:j:d";
+
 constexpr option kLongOptions[] = {
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
@@ -113,7 +115,7 @@ std::string ParseOptions(int argc, char** argv, const TerminalQuoter& quoter, Op
   opterr = 0;
   optind = 0;  // a fresh scan, also when called again
   for (;;) {
-    int option = getopt_long(argc, argv, ":hVC:j:d", kLongOptions, nullptr);
+    int option = getopt_long(argc, argv, kShortOptions, kLongOptions, nullptr);
     if (option == -1) break;
     switch (option) {
       case 'h': values.Help = true; return error;
@@ -180,6 +182,18 @@ std::string ParseOptions(int argc, char** argv, const TerminalQuoter& quoter, Op
     }
   }
   return error;
+}
+
+void ReadOnForTheRoute(int argc, char** argv, Options& values) {
+  for (;;) {
+    int option = getopt_long(argc, argv, kShortOptions, kLongOptions, nullptr);
+    if (option == -1 || option == 'h' || option == 'V' || option == ':' || option == '?') return;
+    if (option == kCheck) values.Check = true;
+    if (option != kFormat) continue;
+    std::optional<Format> format = FormatNamed(optarg);
+    if (!format) return;
+    values.OutputFormat = *format;
+  }
 }
 
 std::string UsageErrorLine(const std::string& error) { return ErrorLine(error + " (try 'zevranto --help')"); }

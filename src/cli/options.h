@@ -33,6 +33,11 @@ struct Options {
 // the line is fine. Texts from the command line in an error are quoted for a terminal.
 std::string ParseOptions(int argc, char** argv, const TerminalQuoter& quoter, Options& values);
 
+// Reads on from where ParseOptions stands, taking only the format and --check into values:
+// what sends a failure's report. Allocates nothing, for a failed allocation in the reading
+// where not even the exception can be had.
+void ReadOnForTheRoute(int argc, char** argv, Options& values);
+
 // The line of a usage error on standard error, LF ended.
 std::string UsageErrorLine(const std::string& error);
 
