@@ -4,13 +4,16 @@
 
 namespace zevranto {
 
-[[noreturn]] __attribute__((noinline)) void RaiseFailure(FailureClass failureClass, std::string message) {
-  throw Failure{failureClass, std::move(message), __builtin_return_address(0), {}, 0};
+[[noreturn]] __attribute__((noinline)) void RaiseFailure(FailureClass failureClass, std::string message, int error) {
+  Failure failure{failureClass, std::move(message), __builtin_return_address(0), {}, 0};
+  failure.Error = error;
+  throw failure;
 }
 
 [[noreturn]] __attribute__((noinline)) void RaiseIoError(int error, std::string_view file, std::int64_t line) {
   Failure failure{FailureClass::EInOutError, IoErrorMessage(error), __builtin_return_address(0), {}, 0};
   failure.At(file, line);
+  failure.Error = error;
   throw failure;
 }
 
@@ -59,16 +62,53 @@ void FormatAddress(std::uintptr_t address, char (&digits)[kAddressDigits]) {
   for (std::size_t i = kAddressDigits; i-- > 0; address >>= 4) digits[i] = kHex[address & 0xF];
 }
 
+std::size_t PutText(std::string_view text, char* buffer, std::size_t used, std::size_t size) {
+  for (std::size_t i = 0; i < text.size() && used < size; ++i) buffer[used++] = text[i];
+  return used;
+}
+
+static void Put(std::string_view text, char* buffer, std::size_t& used, std::size_t size) {
+  used = PutText(text, buffer, used, size);
+}
+
+constexpr std::string_view kHeaderWords[] = {"Exception ", " in module ", " at ", ".\r\n"};
+
+std::size_t FormatExceptionHeader(std::string_view className, std::string_view moduleName, std::uintptr_t address,
+                                  char* buffer, std::size_t size) {
+  char digits[kAddressDigits];
+  FormatAddress(address, digits);
+  std::size_t used = 0;
+  Put(kHeaderWords[0], buffer, used, size);
+  Put(className, buffer, used, size);
+  Put(kHeaderWords[1], buffer, used, size);
+  Put(moduleName, buffer, used, size);
+  Put(kHeaderWords[2], buffer, used, size);
+  Put({digits, kAddressDigits}, buffer, used, size);
+  Put(kHeaderWords[3], buffer, used, size);
+  return used;
+}
+
+std::size_t FormatErrorLine(std::string_view text, char* buffer, std::size_t size) {
+  std::size_t used = 0;
+  Put(kProgramPrefix, buffer, used, size);
+  Put(text, buffer, used, size);
+  Put("\n", buffer, used, size);
+  return used;
+}
+
+std::string ErrorLine(std::string_view text) {
+  std::string line(kProgramPrefix.size() + text.size() + 1, '\0');
+  line.resize(FormatErrorLine(text, line.data(), line.size()));
+  return line;
+}
+
 std::string FailureReportText(const Failure& failure, std::string_view moduleName) {
-  char address[kAddressDigits];
-  FormatAddress(reinterpret_cast<std::uintptr_t>(failure.Address), address);
-  std::string text = "Exception ";
-  text += FailureClassName(failure.Class);
-  text += " in module ";
-  text += moduleName;
-  text += " at ";
-  text.append(address, kAddressDigits);
-  text += ".\r\n";
+  std::string_view className = FailureClassName(failure.Class);
+  std::size_t headerSize = className.size() + moduleName.size() + kAddressDigits;
+  for (std::string_view words : kHeaderWords) headerSize += words.size();
+  std::string text(headerSize, '\0');
+  FormatExceptionHeader(className, moduleName, reinterpret_cast<std::uintptr_t>(failure.Address), text.data(),
+                        text.size());
   if (failure.Line > 0) {
     text += "File: ";
     text += failure.File;

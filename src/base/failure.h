@@ -20,6 +20,7 @@ struct Failure {
   // quoted and cut.
   std::size_t QuotedFrom = 0;
   std::size_t QuotedLength = 0;
+  int Error = 0;  // the system's error number of an EInOutError for one, or 0
 
   // Ties the failure to a line of a text file.
   void At(std::string_view file, std::int64_t line) {
@@ -28,8 +29,9 @@ struct Failure {
   }
 };
 
-// Throws the failure; the address is the caller's code address.
-[[noreturn]] void RaiseFailure(FailureClass failureClass, std::string message);
+// Throws the failure, with the errno of the call that failed, if one did; the address is the
+// caller's code address.
+[[noreturn]] void RaiseFailure(FailureClass failureClass, std::string message, int error = 0);
 
 // EInOutError for an errno, tied to a file and, where it arose from one, to a line of it.
 [[noreturn]] void RaiseIoError(int error, std::string_view file, std::int64_t line = 0);
@@ -46,6 +48,24 @@ std::string IoErrorMessage(int error);
 constexpr std::size_t kAddressDigits = 16;
 // Writes the address as 16 upper-case hexadecimal digits; async-signal-safe.
 void FormatAddress(std::uintptr_t address, char (&digits)[kAddressDigits]);
+
+// "Exception CLASS in module MODULE at ADDRESS." and CR LF, the first line of every failure
+// report, into buffer, cut at its size; returns the bytes written. It allocates nothing, so
+// that a signal handler and a failed allocation's report write it too.
+std::size_t FormatExceptionHeader(std::string_view className, std::string_view moduleName, std::uintptr_t address,
+                                  char* buffer, std::size_t size);
+
+// Text into buffer after its first used bytes, as far as there is room; returns the bytes
+// then used. Allocates nothing.
+std::size_t PutText(std::string_view text, char* buffer, std::size_t used, std::size_t size);
+
+// What begins every line on standard error.
+constexpr std::string_view kProgramPrefix = "zevranto: ";
+
+// "zevranto: TEXT" and LF into buffer, cut at its size; returns the bytes written. Allocates nothing.
+std::size_t FormatErrorLine(std::string_view text, char* buffer, std::size_t size);
+// The same as a string.
+std::string ErrorLine(std::string_view text);
 
 // The text of the failure report: the exception line, for a failure tied to a line the
 // source line ("File: %s Line#: %d"), and the message; lines end with CR LF, the last one not.

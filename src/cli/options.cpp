@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/failure.h"
 #include "base/text_to_number.h"
 
 namespace zevranto {
@@ -20,6 +21,8 @@ std::optional<unsigned> JobCount(const char* text) {
   if (!value || *value < 1 || *value > 1024) return std::nullopt;
   return value;
 }
+
+constexpr const char* kShortOptions = ":hVC:j:d";
 
 constexpr option kLongOptions[] = {
     {"help", no_argument, nullptr, 'h'},
@@ -107,36 +110,35 @@ std::optional<MonthNumber> RangeEnd(std::string_view text, bool from) {
 
 }  // namespace
 
-ParsedOptions ParseOptions(int argc, char** argv, const TerminalQuoter& quoter) {
-  ParsedOptions parsed;
-  Options& values = parsed.Values;
+std::string ParseOptions(int argc, char** argv, const TerminalQuoter& quoter, Options& values) {
+  std::string error;
   opterr = 0;
   optind = 0;  // a fresh scan, also when called again
   for (;;) {
-    int option = getopt_long(argc, argv, ":hVC:j:d", kLongOptions, nullptr);
+    int option = getopt_long(argc, argv, kShortOptions, kLongOptions, nullptr);
     if (option == -1) break;
     switch (option) {
-      case 'h': values.Help = true; return parsed;
-      case 'V': values.Version = true; return parsed;
+      case 'h': values.Help = true; return error;
+      case 'V': values.Version = true; return error;
       case 'C':
         if (*optarg != '\0') values.Directories.emplace_back(optarg);
         break;
       case kFormat:
         if (auto format = FormatNamed(optarg)) values.OutputFormat = *format;
-        else parsed.Error = "invalid format '" + quoter.Quoted(optarg) + "' (table, csv, json or svg)";
+        else error = "invalid format '" + quoter.Quoted(optarg) + "' (table, csv, json or svg)";
         break;
       case kFrom:
       case kTo:
         if (auto month = RangeEnd(optarg, option == kFrom)) (option == kFrom ? values.From : values.To) = month;
         else
-          parsed.Error = "invalid month '" + quoter.Quoted(optarg) + "' for --" + (option == kFrom ? "from" : "to") +
-                         " (YYYY-MM or YYYY)";
+          error = "invalid month '" + quoter.Quoted(optarg) + "' for --" + (option == kFrom ? "from" : "to") +
+                  " (YYYY-MM or YYYY)";
         break;
       case kPerConnection: values.PerConnection = true; break;
       case 'd': values.Daily = true; break;
       case 'j':
         if (auto jobs = JobCount(optarg)) values.Jobs = jobs;
-        else parsed.Error = "invalid number of jobs '" + quoter.Quoted(optarg) + "' (1 to 1024)";
+        else error = "invalid number of jobs '" + quoter.Quoted(optarg) + "' (1 to 1024)";
         break;
       case kTariff: values.TariffFile = optarg; break;
       case kCheck:
@@ -144,32 +146,32 @@ ParsedOptions ParseOptions(int argc, char** argv, const TerminalQuoter& quoter) 
         values.CheckedMonth.reset();
         if (!optarg) break;
         if (auto month = MonthNumber::FromText(optarg)) values.CheckedMonth = month;
-        else parsed.Error = "invalid month '" + quoter.Quoted(optarg) + "' for --check (YYYY-MM)";
+        else error = "invalid month '" + quoter.Quoted(optarg) + "' for --check (YYYY-MM)";
         break;
-      case ':': parsed.Error = "option '" + OptionName(LongOptionWord(argv, optopt), optopt) + "' needs a value"; break;
-      default: parsed.Error = BadOption(LongOptionWord(argv, optopt), optopt, quoter);
+      case ':': error = "option '" + OptionName(LongOptionWord(argv, optopt), optopt) + "' needs a value"; break;
+      default: error = BadOption(LongOptionWord(argv, optopt), optopt, quoter);
     }
-    if (!parsed.Error.empty()) return parsed;
+    if (!error.empty()) return error;
   }
   if (values.From && values.To && *values.From > *values.To) {
-    parsed.Error = "--from is later than --to";
-    return parsed;
+    error = "--from is later than --to";
+    return error;
   }
   if (values.Check) {
     // The check takes one month of the months view, and its own lines.
-    if (!values.TariffFile) parsed.Error = "--check needs --tariff";
-    else if (values.PerConnection) parsed.Error = "--check cannot be used with --per-connection";
-    else if (values.Daily) parsed.Error = "--check cannot be used with --daily";
-    else if (values.From) parsed.Error = "--check cannot be used with --from";
-    else if (values.To) parsed.Error = "--check cannot be used with --to";
+    if (!values.TariffFile) error = "--check needs --tariff";
+    else if (values.PerConnection) error = "--check cannot be used with --per-connection";
+    else if (values.Daily) error = "--check cannot be used with --daily";
+    else if (values.From) error = "--check cannot be used with --from";
+    else if (values.To) error = "--check cannot be used with --to";
     else if (values.OutputFormat == Format::Csv || values.OutputFormat == Format::Svg)
-      parsed.Error =
+      error =
           std::string("--check cannot be used with --format=") + (values.OutputFormat == Format::Csv ? "csv" : "svg");
-    if (!parsed.Error.empty()) return parsed;
+    if (!error.empty()) return error;
   }
   if (values.Daily && values.PerConnection) {
-    parsed.Error = "--daily cannot be used with --per-connection";
-    return parsed;
+    error = "--daily cannot be used with --per-connection";
+    return error;
   }
   // The first operand that is not empty names the connection; the shell leaves "" as an
   // empty word, which counts as none. More operands are ignored.
@@ -179,10 +181,22 @@ ParsedOptions ParseOptions(int argc, char** argv, const TerminalQuoter& quoter) 
       break;
     }
   }
-  return parsed;
+  return error;
 }
 
-std::string UsageErrorLine(const std::string& error) { return "zevranto: " + error + " (try 'zevranto --help')\n"; }
+void ReadOnForTheRoute(int argc, char** argv, Options& values) {
+  for (;;) {
+    int option = getopt_long(argc, argv, kShortOptions, kLongOptions, nullptr);
+    if (option == -1 || option == 'h' || option == 'V' || option == ':' || option == '?') return;
+    if (option == kCheck) values.Check = true;
+    if (option != kFormat) continue;
+    std::optional<Format> format = FormatNamed(optarg);
+    if (!format) return;
+    values.OutputFormat = *format;
+  }
+}
+
+std::string UsageErrorLine(const std::string& error) { return ErrorLine(error + " (try 'zevranto --help')"); }
 
 std::string HelpText() {
   return "Usage: zevranto [OPTION]... [CONNECTION-NAME]\n"

@@ -28,14 +28,15 @@ struct Options {
   std::string Connection;  // the first operand that is not empty; empty: all connections
 };
 
-struct ParsedOptions {
-  Options Values;
-  std::string Error;  // a usage error, as its line says it; empty when the line is fine
-};
+// The options are read in order into values: --help or --version acts where it is read, and
+// nothing after it is looked at. Returns a usage error, as its line says it, or empty when
+// the line is fine. Texts from the command line in an error are quoted for a terminal.
+std::string ParseOptions(int argc, char** argv, const TerminalQuoter& quoter, Options& values);
 
-// The options are read in order: --help or --version acts where it is read, and nothing
-// after it is looked at. Texts from the command line in an error are quoted for a terminal.
-ParsedOptions ParseOptions(int argc, char** argv, const TerminalQuoter& quoter);
+// Reads on from where ParseOptions stands, taking only the format and --check into values:
+// what sends a failure's report. Allocates nothing, for a failed allocation in the reading
+// where not even the exception can be had.
+void ReadOnForTheRoute(int argc, char** argv, Options& values);
 
 // The line of a usage error on standard error, LF ended.
 std::string UsageErrorLine(const std::string& error);

@@ -1,5 +1,9 @@
 #include "io/config_lookup.h"
 
+#include <cerrno>
+
+#include "base/failure.h"
+
 namespace zevranto {
 
 // A line is an entry when "LogFile" occurs in it and the line's first colon stands after
@@ -32,6 +36,14 @@ LogLookup FindLogFileName(LineReader& reader, const std::string& configPath) {
   reader.Close();
   if (lookup.LogFileName.empty()) lookup.Error = LookupError::NoLogFileEntry;
   return lookup;
+}
+
+std::string LookupErrorText(const LogLookup& lookup, const std::string& configPath) {
+  if (lookup.Error == LookupError::NoLogFileEntry) return configPath + ": no LogFile entry";
+  // One that is there but cannot be read is named with the reason.
+  if (lookup.OpenError == ENOENT || lookup.OpenError == ENOTDIR)
+    return configPath + " not found (run it in the dialer's program directory, or give -C DIR)";
+  return configPath + ": " + IoErrorMessage(lookup.OpenError);
 }
 
 }  // namespace zevranto

@@ -20,4 +20,7 @@ struct LogLookup {
 // read raises EInOutError.
 LogLookup FindLogFileName(LineReader& reader, const std::string& configPath);
 
+// Why the lookup found no log, as its line on standard error tells it.
+std::string LookupErrorText(const LogLookup& lookup, const std::string& configPath);
+
 }  // namespace zevranto

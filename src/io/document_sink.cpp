@@ -50,7 +50,7 @@ bool DocumentSink::HasFile() {
 
 void DocumentSink::RaiseFileError(int error) const {
   RaiseFailure(FailureClass::EInOutError,
-               "cannot keep the report in '" + place_->QuotedName + "': " + IoErrorMessage(error));
+               "cannot keep the report in '" + place_->QuotedName + "': " + IoErrorMessage(error), error);
 }
 
 void DocumentSink::WriteToFile(std::string_view bytes) {

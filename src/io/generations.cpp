@@ -56,4 +56,9 @@ void CloseGenerations(std::vector<OpenedGeneration>& generations) {
   }
 }
 
+std::string GenerationName(const std::string& logFileName, int generation) {
+  if (generation == 0) return logFileName;
+  return logFileName + '.' + static_cast<char>('0' + generation);
+}
+
 }  // namespace zevranto

@@ -14,6 +14,9 @@ struct OpenedGeneration {
   int Error = 0;  // the errno of a failed open
 };
 
+// The name of a generation: the log's own for 0, else with ".1" to ".9".
+std::string GenerationName(const std::string& logFileName, int generation);
+
 // Opens every name, then looks at each name again and opens the whole set anew when one
 // of them now names another file (or a file where there was none). The caller owns the
 // descriptors.
@@ -24,5 +27,11 @@ bool NoneExists(const std::vector<OpenedGeneration>& generations);
 
 // Closes the descriptors that are still open.
 void CloseGenerations(std::vector<OpenedGeneration>& generations);
+
+// The generations' descriptors, closed on every way out.
+struct OpenedGenerations {
+  std::vector<OpenedGeneration> All;
+  ~OpenedGenerations() { CloseGenerations(All); }
+};
 
 }  // namespace zevranto

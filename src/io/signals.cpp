@@ -16,23 +16,14 @@ namespace zevranto {
 
 // What the signal handlers need, prepared before any signal can arrive.
 static volatile sig_atomic_t gNotedSignal = 0;
-static char gModuleName[256];
-static std::size_t gModuleNameLength = 0;
+static ModuleName gModuleName;
 static Output* gOutput = nullptr;
-static InterruptReport gReport;
+static FailureRoute gRoute;
 
 static constexpr int kNotedSignals[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP};
 
 static void OnNotedSignal(int signal) {
   if (gNotedSignal == 0) gNotedSignal = signal;
-}
-
-static void AppendRaw(char* buffer, std::size_t& used, std::size_t capacity, const char* text, std::size_t length) {
-  for (std::size_t i = 0; i < length && used < capacity; ++i) buffer[used++] = text[i];
-}
-
-static void AppendRaw(char* buffer, std::size_t& used, std::size_t capacity, const char* text) {
-  AppendRaw(buffer, used, capacity, text, std::strlen(text));
 }
 
 // Async-signal-safe: only stack buffers, write(), poll() and _exit().
@@ -53,37 +44,24 @@ static void OnFatalSignal(int signal, siginfo_t*, void* context) {
   (void)context;
 #endif
   char report[512];
-  std::size_t used = 0;
-  AppendRaw(report, used, sizeof report, "Exception ");
-  AppendRaw(report, used, sizeof report, className);
-  AppendRaw(report, used, sizeof report, " in module ");
-  AppendRaw(report, used, sizeof report, gModuleName, gModuleNameLength);
-  AppendRaw(report, used, sizeof report, " at ");
-  char hex[kAddressDigits];
-  FormatAddress(address, hex);
-  AppendRaw(report, used, sizeof report, hex, kAddressDigits);
-  AppendRaw(report, used, sizeof report, ".\r\n");
-  AppendRaw(report, used, sizeof report, message);
-  if (gReport.OnOutput && gOutput) {
+  std::size_t used = FormatExceptionHeader(className, gModuleName.View(), address, report, sizeof report);
+  used = PutText(message, report, used, sizeof report);
+  if (gRoute.OnOutput && gOutput) {
     gOutput->FlushFromSignalHandler();
     (void)WriteAll(gOutput->Fd(), report, used);
   }
-  if (gReport.LineOnStandardError) {
+  if (gRoute.LineOnStandardError) {
     char line[128];
-    std::size_t length = 0;
-    AppendRaw(line, length, sizeof line, "zevranto: ");
-    AppendRaw(line, length, sizeof line, message, std::strlen(message) - 1);  // without its full stop
-    AppendRaw(line, length, sizeof line, "\n");
-    (void)WriteAll(STDERR_FILENO, line, length);
+    std::string_view withoutFullStop(message, std::strlen(message) - 1);
+    (void)WriteAll(STDERR_FILENO, line, FormatErrorLine(withoutFullStop, line, sizeof line));
   }
   ::_exit(1);
 }
 
-void InstallSignalHandlers(std::string_view moduleName, Output& output, InterruptReport report) {
+void InstallSignalHandlers(std::string_view moduleName, Output& output, FailureRoute route) {
   gOutput = &output;
-  gReport = report;
-  gModuleNameLength = moduleName.size() < sizeof gModuleName ? moduleName.size() : sizeof gModuleName;
-  std::memcpy(gModuleName, moduleName.data(), gModuleNameLength);
+  gRoute = route;
+  gModuleName.Set(moduleName);
 
   struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;

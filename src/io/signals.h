@@ -9,21 +9,17 @@
 #include <cstdint>
 #include <string_view>
 
+#include "io/failure_telling.h"
 #include "io/output.h"
 
 namespace zevranto {
 
-// Where the fault handler tells of a fault.
-struct InterruptReport {
-  bool OnOutput = true;  // what the output holds, then the failure report
-  bool LineOnStandardError = false;  // "zevranto: Access violation" and the like
-};
-
 // SIGPIPE and SIGXFSZ are ignored, so that a closed pipe or a file-size limit becomes a
 // failed write. SIGINT, SIGQUIT, SIGTERM and SIGHUP are noted (without SA_RESTART, so that
 // a blocking call returns). Fatal faults end the process from the handler with status 1.
-// The module name is fixed here; output must outlive the run.
-void InstallSignalHandlers(std::string_view moduleName, Output& output, InterruptReport report);
+// The module name is fixed here; output must outlive the run. A fault is told as the route
+// has it ("zevranto: Access violation" and the like on standard error).
+void InstallSignalHandlers(std::string_view moduleName, Output& output, FailureRoute route);
 
 // SIGTERM or SIGHUP: the run is to end as that signal ends it.
 struct TerminationRequest {

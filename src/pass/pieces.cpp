@@ -402,4 +402,19 @@ void CountGenerationInPieces(LogPass& pass, LineReader& reader, Summary& summary
   CountGeneration(pass, reader, summary, renderer);
 }
 
+void CountOpenedGeneration(LogPass& pass, LineReader& reader, OpenedGeneration& generation, Summary& summary,
+                           Renderer& renderer) {
+  int status = generation.Error;
+  if (generation.Fd >= 0) {
+    reader.Adopt(generation.Fd, generation.Name);
+    generation.Fd = -1;
+  } else if (status == EMFILE || status == ENFILE) {
+    status = reader.Open(generation.Name);
+  }
+  if (status == ENOENT || status == ENOTDIR || status == ENAMETOOLONG) return;
+  if (status != 0) RaiseIoError(status, generation.Name);
+  CountGenerationInPieces(pass, reader, summary, renderer);
+  reader.Close();
+}
+
 }  // namespace zevranto

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 
+#include "io/generations.h"
 #include "io/line_reader.h"
 #include "months/renderer.h"
 #include "months/summary.h"
@@ -18,6 +19,13 @@ namespace zevranto {
 // The generation open in reader, in pieces where it is a regular file and pass.Jobs is more
 // than 1; the sequential pass otherwise.
 void CountGenerationInPieces(LogPass& pass, LineReader& reader, Summary& summary, Renderer& renderer);
+
+// An opened generation counted as CountGenerationInPieces counts it. Only one that does not
+// exist is passed over (a name too long for the file system cannot exist either); one that
+// cannot be read would make the totals silently incomplete, and ends the run at its turn.
+// One that found no descriptor free is opened now.
+void CountOpenedGeneration(LogPass& pass, LineReader& reader, OpenedGeneration& generation, Summary& summary,
+                           Renderer& renderer);
 
 // The stack of a thread of the pass, which needs little; the thread-local state of the
 // process is put on it too, which the sanitizers make large.

@@ -1,12 +1,15 @@
 #include "records/tariff.h"
 
 #include <array>
+#include <cerrno>
 #include <chrono>
 #include <cstddef>
+#include <cstring>
 
 #include "base/failure.h"
 #include "base/text_to_number.h"
 #include "base/utf8.h"
+#include "io/platform.h"
 #include "records/month_number.h"
 #include "records/record_fields.h"
 #include "records/record_format.h"
@@ -273,6 +276,30 @@ Money CallCost(const Tariff& tariff, std::string_view line, std::int64_t seconds
   }
   std::int64_t units = seconds <= 0 ? 0 : seconds / unitSeconds + (seconds % unitSeconds != 0);
   return Narrowed(static_cast<WideMoney>(units) * unitPrice + tariff.CallPrice);
+}
+
+std::string TariffFileError(const std::string& file, const TerminalQuoter& quoter, std::int64_t line,
+                            std::string_view message) {
+  std::string error = quoter.Quoted(file);
+  if (line > 0) {
+    error += ':';
+    error += std::to_string(line);
+  }
+  error += ": ";
+  error += message;
+  return error;
+}
+
+// The largest tariff file read: far more than any plan needs.
+constexpr std::size_t kMaxTariffBytes = std::size_t{1} << 20;
+
+std::string ReadTariffFile(const std::string& file, const TerminalQuoter& quoter, Tariff& tariff) {
+  std::string text;
+  if (int error = ReadSmallFile(file, kMaxTariffBytes, text); error != 0)
+    return TariffFileError(file, quoter, 0, error == EFBIG ? "too large for a tariff file" : std::strerror(error));
+  if (std::optional<TariffError> bad = ParseTariff(text, quoter, tariff))
+    return TariffFileError(file, quoter, bad->Line, bad->Message);
+  return {};
 }
 
 }  // namespace zevranto

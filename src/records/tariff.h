@@ -46,6 +46,14 @@ struct TariffError {
 // terminal.
 std::optional<TariffError> ParseTariff(std::string_view text, const TerminalQuoter& quoter, Tariff& tariff);
 
+// An error of the tariff file as its line on standard error tells it: the file's name, the
+// line where it has one (line 0: none), and the message.
+std::string TariffFileError(const std::string& file, const TerminalQuoter& quoter, std::int64_t line,
+                            std::string_view message);
+
+// The tariff file's settings into tariff; the error as TariffFileError tells it, or empty.
+std::string ReadTariffFile(const std::string& file, const TerminalQuoter& quoter, Tariff& tariff);
+
 // A record's time stamp, when it is a valid one: the days since 1970-01-01 and the second
 // of that day.
 struct StampTime {
