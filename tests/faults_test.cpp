@@ -562,7 +562,9 @@ TEST(Faults, ALoopOfManyRowsLooksAtTheInterruptOnceABlock) {
            piece.Roll(period, nullptr);
            piece.Add({}, period, {1, 0, 0, 0});
          }
-         merged.MergeAndTell(std::move(piece), renderer);
+         ClosedRows closed;  // as values: the counting renderer puts none together
+         piece.CloseRows(closed);
+         merged.MergeAndTell(std::move(piece), closed, renderer);
        }},
       {"the rows per connection",
        [](Renderer& renderer) {

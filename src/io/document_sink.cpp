@@ -60,6 +60,10 @@ void DocumentSink::WriteToFile(std::string_view bytes) {
 }
 
 void DocumentSink::Append(std::string_view text) {
+  if (!place_) {
+    memory_.append(text);
+    return;
+  }
   if (memory_.size() + text.size() > place_->Bound && HasFile()) {
     WriteToFile(memory_);
     memory_.clear();  // its room serves the bytes to come
@@ -103,11 +107,12 @@ void DocumentSink::Read(std::uint64_t offset, char* data, std::size_t size) cons
   std::memcpy(data, memory_.data() + (offset - inFile_), size);
 }
 
-void DocumentSink::WriteTo(Output& out) const {
-  if (inFile_ > 0) {
-    if (int error = out.CopyFrom(fd_, 0, inFile_); error != 0) RaiseFileError(error);
+void DocumentSink::WriteTo(Output& out, std::uint64_t from) const {
+  if (from < inFile_) {
+    if (int error = out.CopyFrom(fd_, from, inFile_ - from); error != 0) RaiseFileError(error);
   }
-  out.WriteInPlace(memory_);
+  std::string_view memory = memory_;
+  out.WriteInPlace(memory.substr(std::min<std::uint64_t>(memory.size(), from > inFile_ ? from - inFile_ : 0)));
 }
 
 void DocumentReader::Take(char* data, std::size_t size) {

@@ -31,6 +31,8 @@ int OpenUnlinkedFile(const std::string& directory, bool tmpfile = true);
 class DocumentSink {
  public:
   explicit DocumentSink(const TemporaryPlace& place) : place_(&place) {}
+  // In memory alone, whatever its size: the rows of one piece of the log.
+  DocumentSink() = default;
   ~DocumentSink();
   DocumentSink(const DocumentSink&) = delete;
   DocumentSink& operator=(const DocumentSink&) = delete;
@@ -55,15 +57,18 @@ class DocumentSink {
   // a sink that takes no more text but will be read.
   void Settle();
 
-  // Everything appended, to out after what out holds (see Output::CopyFrom).
-  void WriteTo(Output& out) const;
+  // Everything appended from the byte from on, to out after what out holds (see
+  // Output::CopyFrom).
+  void WriteTo(Output& out, std::uint64_t from = 0) const;
+  // What memory holds: all of it in a sink without a file.
+  std::string_view Memory() const { return memory_; }
 
  private:
   bool HasFile();  // makes the file once; false where it cannot be made
   void WriteToFile(std::string_view bytes);
   [[noreturn]] void RaiseFileError(int error) const;
 
-  const TemporaryPlace* place_;
+  const TemporaryPlace* place_ = nullptr;
   int fd_ = -1;
   bool fileRefused_ = false;
   std::uint64_t inFile_ = 0;  // the first bytes, in the file

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <sys/sendfile.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -36,8 +37,7 @@ Output::Output(int fd, bool lineBuffered, std::string name, bool withBuffer)
       name_(std::move(name)),
       buffer_(withBuffer ? new char[kCapacity] : nullptr) {}
 
-Output::Output(std::string& text)
-    : fd_(-1), text_(&text), lineBuffered_(false), chunked_(false), name_("text"), buffer_(new char[kCapacity]) {}
+Output::Output(std::string& text) : fd_(-1), text_(&text), lineBuffered_(false), chunked_(false), name_("text") {}
 
 int Output::WriteOut(std::string_view bytes, std::size_t& done, std::int64_t deadline, bool stopOnNote) {
   if (text_) {
@@ -124,6 +124,10 @@ void Output::WriteLarge() {
 }
 
 void Output::Write(std::string_view statement) {
+  if (text_) {
+    text_->append(statement);
+    return;
+  }
   if (status_ != 0) return;
   std::size_t used = used_.load(std::memory_order_relaxed);
   if (statement.size() > kCapacity - used) {
@@ -138,6 +142,10 @@ void Output::Write(std::string_view statement) {
 }
 
 void Output::WriteLine(std::string_view text) {
+  if (text_) {
+    text_->append(text).append("\r\n");
+    return;
+  }
   if (status_ != 0) return;
   std::size_t used = used_.load(std::memory_order_relaxed);
   if (text.size() + 2 > kCapacity - used) {
@@ -155,14 +163,58 @@ void Output::WriteLine(std::string_view text) {
 }
 
 void Output::WriteInPlace(std::string_view text) {
+  if (text_) {
+    text_->append(text);
+    return;
+  }
   if (status_ != 0) return;
-  if (text.size() <= kCapacity) return Write(text);
-  Flush();
-  if (status_ != 0) return;
+  std::size_t used = used_.load(std::memory_order_relaxed);
+  if (text.size() <= kCapacity - used) return Write(text);
   std::size_t done = 0;
-  int error = WriteOut(text, done, kNoDeadline, text_ == nullptr);
-  if (error == EINTR) RaiseIfInterrupted();
+  int error = 0;
+  if (chunked_) {
+    Flush();
+    if (status_ != 0) return;
+    error = WriteOut(text, done, kNoDeadline, true);
+  } else {
+    error = WriteBufferAnd(text, done);
+  }
+  if (error == EINTR) {
+    large_.assign(text.substr(done));  // the text's owner may be gone by the time Drain writes it
+    largeWritten_ = 0;
+    RaiseIfInterrupted();
+  }
   status_ = error;
+}
+
+// A regular file or a device: the buffer and text in writes of at most kLargestWrite, each
+// after a look at the note; the buffer is empty after it, but for an interrupt's rest.
+int Output::WriteBufferAnd(std::string_view text, std::size_t& done) {
+  for (;;) {
+    std::size_t used = used_.load(std::memory_order_relaxed), written = written_.load(std::memory_order_relaxed);
+    if (written == used && done == text.size()) break;
+    if (NotedSignal() != 0) return EINTR;
+    iovec parts[2];
+    int count = 0;
+    if (written < used) parts[count++] = {buffer_.get() + written, used - written};
+    std::size_t left = std::min(text.size() - done, kLargestWrite);
+    if (left > 0) parts[count++] = {const_cast<char*>(text.data() + done), left};
+    ssize_t n = ::writev(fd_, parts, count);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      if (errno != EAGAIN && errno != EWOULDBLOCK) return errno;
+      // A non-blocking descriptor: wait until the reader makes room.
+      if (int waited = WaitForDescriptor(fd_, POLLOUT, kNoDeadline, true); waited != 0) return waited;
+      continue;
+    }
+    auto taken = static_cast<std::size_t>(n);
+    std::size_t fromBuffer = std::min(taken, used - written);
+    written_.store(written + fromBuffer, std::memory_order_relaxed);
+    done += taken - fromBuffer;
+  }
+  written_.store(0, std::memory_order_relaxed);
+  used_.store(0, std::memory_order_relaxed);
+  return 0;
 }
 
 // The errors by which a way of copying says that it has no way between these two files.
@@ -174,14 +226,30 @@ int Output::CopyFrom(int fd, std::uint64_t offset, std::uint64_t size) {
   static_assert(sizeof(off_t) == 8, "offsets beyond 2 GiB");
   // A regular file or a device takes large pieces, between which a noted interrupt is seen.
   constexpr std::uint64_t kLargePiece = std::uint64_t{16} << 20;
+  if (text_) {  // read into the text where it grows
+    std::size_t at = text_->size();
+    text_->resize(at + size);
+    while (size > 0) {
+      ssize_t n = ::pread(fd, text_->data() + at, size, static_cast<off_t>(offset));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        text_->resize(at);
+        return n < 0 ? errno : EIO;
+      }
+      at += static_cast<std::size_t>(n);
+      offset += static_cast<std::uint64_t>(n);
+      size -= static_cast<std::uint64_t>(n);
+    }
+    return 0;
+  }
   Flush();
   if (status_ != 0) return 0;
-  enum class Way { CopyRange, Sendfile, ReadWrite } way = text_ ? Way::ReadWrite : Way::CopyRange;
+  enum class Way { CopyRange, Sendfile, ReadWrite } way = Way::CopyRange;
   off_t at = static_cast<off_t>(offset);
   const off_t end = static_cast<off_t>(offset + size);
   int error = 0, readError = 0;
   while (at < end && error == 0) {
-    if (text_ == nullptr && NotedSignal() != 0) {
+    if (NotedSignal() != 0) {
       error = EINTR;
       break;
     }
@@ -195,7 +263,7 @@ int Output::CopyFrom(int fd, std::uint64_t offset, std::uint64_t size) {
         break;
       }
       std::size_t done = 0;
-      error = WriteOut({buffer_.get(), static_cast<std::size_t>(n)}, done, kNoDeadline, text_ == nullptr);
+      error = WriteOut({buffer_.get(), static_cast<std::size_t>(n)}, done, kNoDeadline, true);
       at += static_cast<off_t>(done);
       continue;
     }

@@ -21,7 +21,8 @@ class Output {
   // name: how a failure report names it, as "standard output". Without withBuffer only
   // Append and Drain may be used: a line on standard error needs no buffer.
   Output(int fd, bool lineBuffered, std::string name = "standard output", bool withBuffer = true);
-  // Into text instead of a file, for rows put together ahead of their turn.
+  // Into text instead of a file, for rows put together ahead of their turn: every statement
+  // is appended to it at once, with no buffer between.
   explicit Output(std::string& text);
   Output(const Output&) = delete;
   Output& operator=(const Output&) = delete;
@@ -41,9 +42,10 @@ class Output {
   // Puts text after everything else, for Drain to write; no write is made.
   void Append(std::string_view text) { large_ += text; }
 
-  // A machine format's document, or a part of it, written as a statement is; what does not
-  // fit the buffer goes to the system from where it stands, and what an interrupt leaves
-  // unwritten of it is not kept (a machine format drains nothing after one).
+  // Text of many statements (rows put together ahead, a machine format's document) after
+  // what is buffered: what does not fit the buffer goes to the system from where it stands,
+  // with the buffer in one writev where a write does not wait, else in PIPE_BUF steps after
+  // a wait for room. What an interrupt leaves unwritten of it is kept for Drain.
   void WriteInPlace(std::string_view text);
   // The same for the bytes [offset, offset + size) of the file fd, in the system's own
   // copy (copy_file_range, else sendfile) where it can make one, else read and written.
@@ -65,6 +67,7 @@ class Output {
  private:
   void WriteAround(std::string_view first, std::string_view second);
   void WriteLarge();
+  int WriteBufferAnd(std::string_view text, std::size_t& done);
   int WriteOut(std::string_view bytes, std::size_t& done, std::int64_t deadline, bool stopOnNote);
 
   int fd_;

@@ -43,7 +43,10 @@ class ConnectionTotals final : public Summary {
 
   std::unique_ptr<Summary> Fresh() const override { return std::make_unique<ConnectionTotals>(InBlocks{}); }
   bool MergesSafely(const CallTotals& reach) const override;
-  void MergeAndTell(Summary&& next, Renderer&) override { Merge(std::move(static_cast<ConnectionTotals&>(next))); }
+  bool MergeAndTell(Summary&& next, ClosedRows&, Renderer&) override {
+    Merge(std::move(static_cast<ConnectionTotals&>(next)));
+    return true;
+  }
 
   const std::pmr::vector<Entry>& Entries() const { return entries_; }
   const CallTotals& All() const { return all_; }

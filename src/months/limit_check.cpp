@@ -30,11 +30,12 @@ void LimitCheckTotals::Add(std::string_view, PeriodKey, const CallTotals& call) 
 
 bool LimitCheckTotals::MergesSafely(const CallTotals& reach) const { return WithinReach(sums_, Needed(reach)); }
 
-void LimitCheckTotals::MergeAndTell(Summary&& next, Renderer&) {
+bool LimitCheckTotals::MergeAndTell(Summary&& next, ClosedRows&, Renderer&) {
   auto& other = static_cast<LimitCheckTotals&>(next);
   sums_ = SumOf(sums_, other.sums_);
   calls_ += other.calls_;
   records_ += other.records_;
+  return true;
 }
 
 void LimitCheckTotals::Finish(Renderer& renderer, const RunStatistics& statistics) {

@@ -25,7 +25,7 @@ class LimitCheckTotals final : public Summary {
 
   std::unique_ptr<Summary> Fresh() const override { return std::make_unique<LimitCheckTotals>(tariff_, month_, now_); }
   bool MergesSafely(const CallTotals& reach) const override;
-  void MergeAndTell(Summary&& next, Renderer&) override;
+  bool MergeAndTell(Summary&& next, ClosedRows&, Renderer&) override;
 
  private:
   // The counters that a figure needs; the others 0.

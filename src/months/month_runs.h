@@ -6,11 +6,13 @@
 // and year texts.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "months/closed_rows.h"
 #include "months/costs.h"
 #include "months/summary.h"
 #include "records/tariff.h"
@@ -30,23 +32,12 @@ struct GroupSums {
 struct MonthRun {
   TrafficTotals Sums;
   std::int64_t Records = 0;
-  PeriodKey First, Last;  // of its first and of its last record
-  GroupSums Group;  // of its group up to its end, from where the group begins in the summary
-  bool SumFollows = false;  // its group ends after it
-  // Its row and its Sum row as put together ahead of their turn: offsets into the
-  // summary's text; empty where they are told at their turn.
-  std::size_t RowFrom = 0, RowTo = 0, SumFrom = 0, SumTo = 0;
-  // No run of its own: the rows of runs put together ahead, RowFrom to RowTo, told at once.
-  bool Block = false;
-  // A block of rows of its summary's first group, whose costs go on its group's (months
-  // only); their ends and costs are RowEnds[EndsFrom, EndsTo) of the rows put together ahead.
-  bool FirstGroup = false;
-  std::size_t EndsFrom = 0, EndsTo = 0;
   CallCosts Calls = 0;
-  // Where its row was put together ahead, the row's cost; for a block of the first group,
-  // the sum of its rows' costs; for a later block, its group's cost after it.
-  Money Cost = 0;
-  Money GroupCost = 0;  // where put together ahead: its group's cost up to its end, in its summary
+  PeriodKey First, Last;  // of its first and of its last record
+  // Of its group up to its end, from where the group begins in the summary; for the run
+  // that is open, the summary's own group sums hold that, and this is set when it closes.
+  GroupSums Group;
+  bool SumFollows = false;  // its group ends after it
 };
 
 class MonthRuns final : public Summary {
@@ -60,41 +51,45 @@ class MonthRuns final : public Summary {
   void Finish(Renderer& renderer, const RunStatistics& statistics) override;
 
   // Joins the summary of the stretch that follows, as one pass over both stretches would
-  // have counted them. Raises EInvalidOp when a sum leaves the range.
-  void Merge(MonthRuns&& next);
+  // have counted them; returns where the next summary's first run stands now. Raises
+  // EInvalidOp when a sum leaves the range.
+  std::size_t Merge(MonthRuns&& next);
 
   std::unique_ptr<Summary> Fresh() const override { return std::make_unique<MonthRuns>(tariff_, rows_); }
   bool MergesSafely(const CallTotals& reach) const override;
-  void MergeAndTell(Summary&& next, Renderer& renderer) override;
-  void RowsAhead(Renderer& rows, Output& out, std::string& text) override;
+  // The runs between the first (which a merge may join with the run before) and the last
+  // (which may take more records) are closed, and so are the Sum rows of the groups that
+  // begin inside the stretch; kept are the first, the last, and the run that ends the first
+  // group, whose Sum row takes the sums of the stretch before.
+  void CloseRows(ClosedRows& closed) override;
+  bool MergeAndTell(Summary&& next, ClosedRows& closed, Renderer& renderer) override;
 
   const std::vector<MonthRun>& Runs() const { return runs_; }
 
  private:
+  // What the rows closed after a kept run do to its group's cost: they begin a group of
+  // their own, whose cost up to their end it is, or go on with the kept run's group, to
+  // whose cost they add it.
+  struct Ahead {
+    Money Cost = 0;
+    bool BeginsGroup = false;
+  };
+  ClosedRow RowOf(const MonthRun& run) const;
+  ClosedRow SumRowOf(const MonthRun& run, Money groupCost) const;
   // The run's row, and its Sum row when one follows; EInvalidOp for a Total or a cost
   // beyond the range, before the renderer hears of the row, or for the group's cost, after.
-  struct RowEnd {
-    std::size_t To;  // in the text
-    Money Cost;
-  };
-  // The rows put together ahead of their turn, and the ends of those in first-group blocks.
-  struct Ahead {
-    std::string Text;
-    std::vector<RowEnd> RowEnds;
-  };
-  void Tell(MonthRun& run, bool sumFollows, Renderer& renderer, const Ahead& ahead = {});
-  // The Sum row of the run's group; EInvalidOp for a Total or a cost beyond the range,
-  // before the renderer hears of it.
-  void TellSum(const MonthRun& run, Renderer& renderer);
-  // A first-group block whose costs take its group beyond the range: its rows up to the one
-  // that does, then the failure.
-  void TellUntilBeyond(const MonthRun& block, Renderer& renderer, const Ahead& ahead);
+  void Tell(const MonthRun& run, bool sumFollows, Renderer& renderer);
+  // Whether the cost of a group that goes on through rows closed ahead stays in range there,
+  // from the runs told from here on (those of the next summary from first on).
+  bool AheadCostsFit(std::size_t first, const std::array<Ahead, 2>& ahead, const ClosedRows& closed) const;
   Money RowCost(const MonthRun& run) const;
   // Whether the two records are of one row, and of one group.
   bool SameRow(const PeriodKey& a, const PeriodKey& b) const;
   bool SameGroup(const PeriodKey& a, const PeriodKey& b) const;
   // A Sum row costs the sum of its rows' costs (a year of months).
   bool CostsAddUp() const { return rows_ == RunRows::Months; }
+  // The open run's group sums, set in it.
+  void SealOpenRun();
 
   const Tariff* tariff_;
   RunRows rows_;
@@ -102,7 +97,7 @@ class MonthRuns final : public Summary {
   std::vector<MonthRun> runs_;
   bool open_ = false;  // the last run takes the next record
   GroupSums group_;  // of the group of the last run, from where it begins in the summary
-  Ahead ahead_;
+  std::array<Ahead, 2> ahead_;  // after the first and the second kept run, once rows are closed
 };
 
 }  // namespace zevranto

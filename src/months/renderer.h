@@ -100,8 +100,11 @@ struct ReportShape {
 class Renderer {
  public:
   virtual ~Renderer() = default;
-  // The run begins (the table's banner and filter lines).
-  virtual void Begin(const ReportShape&) {}
+  // What the report is, told before anything else; writes nothing.
+  virtual void Shape(const ReportShape&) {}
+  // The run begins: the shape, then what the report writes first (the table's banner and
+  // filter lines).
+  virtual void Begin(const ReportShape& shape) { Shape(shape); }
   // isdn.cfg or its LogFile entry was not found: the run ends.
   virtual void LogNotFound(LookupError) {}
   // The log was found: its rows follow.
@@ -122,12 +125,15 @@ class Renderer {
   // What the report tells by the exit status of a run that did not fail.
   virtual int ExitStatus() const { return 0; }
 
-  // Month and Sum rows put together ahead of their turn (in a thread of the pass) by a
-  // renderer of this kind that writes to out; none where this renderer keeps its rows to
-  // the end. It must not share mutable state with this one.
-  virtual std::unique_ptr<Renderer> ForRowsAhead(Output&) const { return nullptr; }
-  // Rows that such a renderer put together, at their turn.
-  virtual void RowsAhead(std::string_view) {}
+  // For a piece of the log, in its thread: a renderer of this kind, told this one's shape,
+  // that keeps the rows told to it as text of its own; none where this renderer takes
+  // the rows as they are told. It shares no mutable state with this one.
+  virtual std::unique_ptr<Renderer> ForPiece() const { return nullptr; }
+  // The rows that such a renderer holds, at their turn: written, or kept as this renderer
+  // keeps its own.
+  virtual void TakeRows(Renderer&) {}
+  // About the memory that a piece's renderer holds for its rows.
+  virtual std::size_t HeldBytes() const { return 0; }
 
   // The rows of one merge stand or fall together: where memory runs out among them,
   // DropStretch takes back every row told since StretchBegins, so that the stretch can be

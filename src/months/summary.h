@@ -7,6 +7,7 @@
 #include <memory>
 #include <string_view>
 
+#include "months/closed_rows.h"
 #include "months/renderer.h"
 #include "records/record_fields.h"
 #include "records/traffic_totals.h"
@@ -31,12 +32,15 @@ class Summary {
   // magnitude per member, can be merged without a sum leaving the range anywhere in between; where not,
   // its records are to be added one by one, so that a failure names its record.
   virtual bool MergesSafely(const CallTotals& reach) const = 0;
-  // Merges next (of the same view) and tells what can no longer change. Where memory runs
-  // out (std::bad_alloc), this summary and the renderer are left as they were.
-  virtual void MergeAndTell(Summary&& next, Renderer& renderer) = 0;
-  // In a thread of the pass: puts together, with rows (which writes to out, whose text is
-  // text), the rows of this stretch that no merge can change, for MergeAndTell to write.
-  virtual void RowsAhead(Renderer&, Output&, std::string&) {}
+  // In a piece's thread, at its end: the rows that no merge can change, handed over as
+  // data in log order and given up here (EInvalidOp where one leaves the range).
+  virtual void CloseRows(ClosedRows&) {}
+  // Merges next (of the same view) and tells what can no longer change, with the rows that
+  // next closed at their turn. Where those rows would take a sum beyond the range, nothing
+  // is told, this summary stays as it was, and false is returned: next's records are to be
+  // added one by one. Where memory runs out (std::bad_alloc), this summary and the renderer
+  // are left as they were.
+  virtual bool MergeAndTell(Summary&& next, ClosedRows& closed, Renderer& renderer) = 0;
 };
 
 // The magnitudes of the counters and costs of calls added up, each at most the signed 64-bit

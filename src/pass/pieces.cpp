@@ -46,6 +46,8 @@ struct Piece {
   CallTotals Reach;  // how far its calls can move a sum
   bool Trouble = false;  // the merge cannot take it: the sequential pass goes on from there
   std::uint64_t Stop = 0;  // just after its last line; 0 for a piece without one
+  ClosedRows Closed;  // the rows it closed, put together where the renderer can
+  std::size_t Held = 0;  // about the bytes it holds until it is merged
   bool Ready = false;
 };
 
@@ -110,8 +112,10 @@ class PieceCounter {
         end_(end),
         pieceSize_(std::max<std::size_t>(pass.PieceSize, 1)),
         count_((end + pieceSize_ - 1) / pieceSize_),
-        window_(jobs + 2),
+        jobs_(std::max(jobs, 1u)),
+        window_(std::max<std::uint64_t>(8 * std::uint64_t{jobs_}, 16)),
         slots_(window_),
+        starts_(std::make_unique<std::atomic<std::uint64_t>[]>(count_)),
         ready_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
     if (ready_ < 0) return;
     // The workers take no interrupt: only the thread that writes the output handles them.
@@ -145,7 +149,8 @@ class PieceCounter {
   bool Started() const { return started_ > 0; }
   std::uint64_t Count() const { return count_; }
 
-  // Piece i, once its thread is done with it; an interrupt ends the wait.
+  // Piece i, once its thread is done with it; an interrupt ends the wait. Only a worker
+  // that waits for room is woken.
   Piece Take(std::uint64_t i) {
     for (;;) {
       {
@@ -155,9 +160,11 @@ class PieceCounter {
           Piece piece = std::move(slot);
           slot = Piece{};
           merged_ = i + 1;
-          room_.notify_all();
+          held_ -= piece.Held;
+          if (sleepers_ > 0) room_.notify_all();
           return piece;
         }
+        awaited_ = i;
       }
       if (WaitForDescriptor(ready_, POLLIN, kNoDeadline, true) == EINTR) RaiseIfInterrupted();
       std::uint64_t drained;
@@ -175,33 +182,38 @@ class PieceCounter {
       // No room now: a piece that finds none either goes back to the sequential pass.
     }
     RecordIndex& index = room.Index;
-    // The rows that no merge can change are put together here, where the renderer can.
-    std::string text;
-    std::unique_ptr<Output> out;
-    std::unique_ptr<Renderer> rows;
-    try {
-      out = std::make_unique<Output>(text);
-      rows = renderer_.ForRowsAhead(*out);
-    } catch (const std::bad_alloc&) {
-      rows.reset();  // they are told at the merge then
-    }
+    ClosedRows closed;  // its room serves every piece
     for (;;) {
       std::uint64_t i;
       {
         std::unique_lock<std::mutex> lock(mutex_);
-        room_.wait(lock, [&] { return stop_ || next_ >= count_ || next_ < merged_ + window_; });
+        if (!stop_ && next_ < count_ && !HasRoom()) {
+          ++sleepers_;
+          room_.wait(lock, [&] { return stop_ || next_ >= count_ || HasRoom(); });
+          --sleepers_;
+        }
         if (stop_ || next_ >= count_) return;
         i = next_++;
       }
-      Piece piece = Count(i, bytes, index, rows.get(), out.get(), text);
+      Piece piece = Count(i, bytes, index, closed);
+      bool awaited = false;
       {
         std::lock_guard<std::mutex> lock(mutex_);
         piece.Ready = true;
+        held_ += piece.Held;
+        awaited = awaited_ == i;
         slots_[i % window_] = std::move(piece);
       }
       std::uint64_t one = 1;
-      if (::write(ready_, &one, sizeof one) < 0) continue;  // the counter is full: the merge is awake anyway
+      if (awaited && ::write(ready_, &one, sizeof one) < 0) continue;  // the counter is full: the merge is awake anyway
     }
+  }
+
+  // Whether the next piece may be begun: each thread may be a piece ahead of the merge, and
+  // further while the pieces done hold little, within the slots.
+  bool HasRoom() const {
+    if (next_ < merged_ + jobs_) return true;
+    return next_ < merged_ + window_ && held_ < kHeldPerJob * jobs_;
   }
 
   // How far a piece goes, and how much of it the search read already.
@@ -242,6 +254,9 @@ class PieceCounter {
         if (const void* lf = std::memchr(into, '\n', size)) {
           extent.Stop = next + static_cast<std::uint64_t>(static_cast<const char*>(lf) - into) + 1;
           extent.ReadFrom = inPlace ? from : extent.Stop;
+          // Where the pieces after it begin: they need not search again.
+          for (std::uint64_t j = i + 1; j < count_ && j * pieceSize_ <= extent.Stop; ++j)
+            starts_[j].store(extent.Stop, std::memory_order_release);
           return extent;
         }
         next += size;
@@ -262,15 +277,16 @@ class PieceCounter {
   // empty: so a long line is searched through once, by the piece that it begins in. Memory
   // that runs out (or anything else the thread cannot count) makes the piece one to be read
   // again the sequential way, where a failure is reported as in one pass.
-  Piece Count(std::uint64_t i, std::vector<char>& bytes, RecordIndex& index, Renderer* rows, Output* out,
-              std::string& text) const {
+  Piece Count(std::uint64_t i, std::vector<char>& bytes, RecordIndex& index, ClosedRows& closed) const {
     Piece piece;
     try {
       LineStart start{true, false, 0};
-      if (i > 0) start = FirstLineStart(fd_, i * pieceSize_, std::min(end_, (i + 1) * pieceSize_));
+      if (std::uint64_t known = i > 0 ? starts_[i].load(std::memory_order_acquire) : 0; known > 0)
+        start.At = known;  // found by the piece before, which ends there
+      else if (i > 0) start = FirstLineStart(fd_, i * pieceSize_, std::min(end_, (i + 1) * pieceSize_));
       piece.Trouble = start.Failed;
       if (!start.Found || (i + 1 < count_ && start.At >= (i + 1) * pieceSize_)) return piece;
-      return CountOrRaise(start.At, FindEnd(i, start.At, bytes), bytes, index, rows, out, text);
+      return CountOrRaise(start.At, FindEnd(i, start.At, bytes), bytes, index, closed);
     } catch (const std::exception&) {
       piece.Trouble = true;
       return piece;
@@ -278,7 +294,7 @@ class PieceCounter {
   }
 
   Piece CountOrRaise(std::uint64_t start, const Extent& extent, std::vector<char>& bytes, RecordIndex& index,
-                     Renderer* rows, Output* out, std::string& text) const {
+                     ClosedRows& closed) const {
     Piece piece;
     piece.View = model_.Fresh();
     if (!extent.Whole) {
@@ -321,11 +337,31 @@ class PieceCounter {
         AddReach(piece.Reach, call);
         piece.View->Add(record.Line, period, call);
       }
-      if (rows) piece.View->RowsAhead(*rows, *out, text);
+      // The rows that no merge can change, put together here, where the renderer can.
+      piece.View->CloseRows(closed);
+      PutTogether(closed, renderer_);
+      HandOver(closed, piece);
     } catch (const Failure&) {
       piece.Trouble = true;
     }
     return piece;
+  }
+
+  // The piece takes the rows' text, or their values where no renderer put them together;
+  // the thread keeps the room of the values it put together.
+  static void HandOver(ClosedRows& closed, Piece& piece) {
+    for (std::size_t i = 0; i < closed.After.size(); ++i) {
+      ClosedStretch& from = closed.After[i];
+      ClosedStretch& into = piece.Closed.After[i];
+      if (from.Rendered) {
+        piece.Held += from.Rendered->HeldBytes();
+        into.Rendered = std::move(from.Rendered);
+      } else if (!from.Rows.empty()) {
+        piece.Held += from.Rows.size() * sizeof(ClosedRow);
+        into.Rows = std::move(from.Rows);
+        from.Rows = {};
+      }
+    }
   }
 
   const PassSettings& settings_;
@@ -335,22 +371,29 @@ class PieceCounter {
   std::uint64_t end_;
   std::uint64_t pieceSize_;
   std::uint64_t count_;
-  std::uint64_t window_;  // pieces ahead of the merge at most, so that memory stays flat
+  unsigned jobs_;
+  std::uint64_t window_;  // pieces ahead of the merge at most: the slots
+  static constexpr std::size_t kHeldPerJob = 512 * 1024;  // what pieces done may hold, a job
   std::vector<Piece> slots_;
+  // Where piece i begins, once the piece before found its end (0: not yet).
+  std::unique_ptr<std::atomic<std::uint64_t>[]> starts_;
   int ready_;  // an eventfd that a worker writes when a piece is done
   std::mutex mutex_;
   std::condition_variable room_;
   std::uint64_t next_ = 0, merged_ = 0;
+  std::uint64_t awaited_ = UINT64_MAX;  // the piece the merge waits for
+  std::size_t held_ = 0;  // by the pieces done and not merged
+  unsigned sleepers_ = 0;  // workers waiting for room
   std::atomic<bool> stop_ = false;
   std::unique_ptr<Thread[]> workers_;
   unsigned started_ = 0;
 };
 
-// Where memory runs out in the merge, the piece is not taken.
+// Where memory runs out in the merge, or the piece's closed rows cannot be told as they
+// stand, the piece is not taken.
 bool MergedWhole(Summary& summary, Piece& piece, Renderer& renderer) {
   try {
-    summary.MergeAndTell(std::move(*piece.View), renderer);
-    return true;
+    return summary.MergeAndTell(std::move(*piece.View), piece.Closed, renderer);
   } catch (const std::bad_alloc&) {
     return false;
   }

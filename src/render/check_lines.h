@@ -13,7 +13,7 @@ namespace zevranto {
 class CheckRenderer final : public Renderer {
  public:
   CheckRenderer(Output& out, bool json) : out_(out), json_(json) {}
-  void Begin(const ReportShape& shape) override { currency_ = shape.Currency; }
+  void Shape(const ReportShape& shape) override { currency_ = shape.Currency; }
   void MonthChecked(const MonthCheck& check) override;
   void End(const RunStatistics&) override { out_.Write(text_); }
   int ExitStatus() const override { return over_ ? 3 : 0; }

@@ -50,7 +50,8 @@ static std::string CsvColumnNames(bool costs) {
   return names;
 }
 
-void CsvRenderer::Begin(const ReportShape& shape) {
+void CsvRenderer::Shape(const ReportShape& shape) {
+  shape_ = shape;
   costs_ = shape.Costs;
   daily_ = shape.Daily;
   header_ = shape.PerConnection ? "kind,connection" + CsvColumnNames(costs_) + "\n"
@@ -95,9 +96,17 @@ void CsvRenderer::ConnectionsTotal(const ConnectionRow& total) {
 // With no record counted there is only the header. The rows go out as they are, without a
 // copy: a document of gigabytes would take seconds more, with no look at an interrupt.
 void CsvRenderer::End(const RunStatistics& statistics) {
-  out_.Write(header_);
-  if (statistics.LinesProcessed > 0) rows_.WriteTo(out_);
+  out_->Write(header_);
+  if (statistics.LinesProcessed > 0) rows_.WriteTo(*out_);
 }
+
+std::unique_ptr<Renderer> CsvRenderer::ForPiece() const {
+  std::unique_ptr<CsvRenderer> piece(new CsvRenderer());
+  piece->Shape(shape_);
+  return piece;
+}
+
+void CsvRenderer::TakeRows(Renderer& piece) { rows_.Append(static_cast<CsvRenderer&>(piece).rows_.Memory()); }
 
 // "rx":...,"errors":... and, with costs, ,"cost":...
 static void AppendJsonNumbers(std::string& out, const RowFigures& row, bool costs) {
@@ -119,16 +128,17 @@ static void AppendJsonPeriod(std::string& out, const std::string& period) {
   else AppendJsonString(out, period);
 }
 
-// The element's text begins: a comma after the array's elements before it, and its brace.
-static std::string& StartElement(std::string& element, const DocumentSink& array) {
-  element = array.Empty() ? "{" : ",{";
+// The element's text begins: a comma, wherever it stands (the document leaves out the
+// first), and its brace.
+static std::string& StartElement(std::string& element) {
+  element = ",{";
   return element;
 }
 
 // {"year":...,"month":... (but for a year),"day":... (for a day), the numbers, "period":...}
 void JsonRenderer::AppendPeriodRow(DocumentSink& array, const PeriodRow& row, bool month, bool day,
                                    const std::string& period) {
-  std::string& element = StartElement(element_, array);
+  std::string& element = StartElement(element_);
   element += "\"year\":";
   AppendJsonString(element, row.Year);
   if (month) AppendJsonString(element += ",\"month\":", row.Month);
@@ -152,7 +162,7 @@ void JsonRenderer::DayEnded(const PeriodRow& day) {
 void JsonRenderer::MonthSummed(const PeriodRow& month) { MonthEnded(month); }
 
 void JsonRenderer::ConnectionEnded(const ConnectionRow& row) {
-  std::string& element = StartElement(element_, connections_);
+  std::string& element = StartElement(element_);
   element += "\"name\":";
   if (row.Name.empty()) element += "null";
   else AppendJsonString(element, ShownName(row.Name));
@@ -164,7 +174,8 @@ void JsonRenderer::ConnectionEnded(const ConnectionRow& row) {
 
 void JsonRenderer::ConnectionsTotal(const ConnectionRow& total) { AppendJsonNumbers(total_, total, costs_); }
 
-void JsonRenderer::Begin(const ReportShape& shape) {
+void JsonRenderer::Shape(const ReportShape& shape) {
+  shape_ = shape;
   perConnection_ = shape.PerConnection;
   daily_ = shape.Daily;
   costs_ = shape.Costs;
@@ -172,34 +183,53 @@ void JsonRenderer::Begin(const ReportShape& shape) {
   connectionUtf8_ = shape.Records.Connection.TypedInUtf8();
 }
 
+std::unique_ptr<Renderer> JsonRenderer::ForPiece() const {
+  std::unique_ptr<JsonRenderer> piece(new JsonRenderer());
+  piece->Shape(shape_);
+  return piece;
+}
+
+void JsonRenderer::TakeRows(Renderer& piece) {
+  auto& rows = static_cast<JsonRenderer&>(piece);
+  months_.Append(rows.months_.Memory());
+  years_.Append(rows.years_.Memory());
+  days_.Append(rows.days_.Memory());
+}
+
+// An array's elements without the comma before the first.
+static void WriteElements(Output& out, const DocumentSink& elements) {
+  if (!elements.Empty()) elements.WriteTo(out, 1);
+}
+
 // The document in its parts, the arrays from their sinks.
 void JsonRenderer::End(const RunStatistics& statistics) {
   bool counted = statistics.LinesProcessed > 0;
+  Output& out = *out_;
   std::string head = "{\"connection\":";
   if (connection_) AppendJsonString(head, *connection_, connectionUtf8_);
   else head += "null";
   if (perConnection_) {
-    out_.Write(head + ",\"connections\":[");
-    if (counted) connections_.WriteTo(out_);
-    out_.Write("],\"total\":{" + total_ + "}");
+    out.Write(head + ",\"connections\":[");
+    if (counted) WriteElements(out, connections_);
+    out.Write("],\"total\":{" + total_ + "}");
   } else if (daily_) {
-    out_.Write(head + ",\"days\":[");
-    if (counted) days_.WriteTo(out_);
-    out_.Write("],\"months\":[");
-    if (counted) months_.WriteTo(out_);
-    out_.Write("]");
+    out.Write(head + ",\"days\":[");
+    if (counted) WriteElements(out, days_);
+    out.Write("],\"months\":[");
+    if (counted) WriteElements(out, months_);
+    out.Write("]");
   } else {
-    out_.Write(head + ",\"months\":[");
-    if (counted) months_.WriteTo(out_);
-    out_.Write("],\"years\":[");
-    if (counted) years_.WriteTo(out_);
-    out_.Write("]");
+    out.Write(head + ",\"months\":[");
+    if (counted) WriteElements(out, months_);
+    out.Write("],\"years\":[");
+    if (counted) WriteElements(out, years_);
+    out.Write("]");
   }
-  out_.Write(",\"lines_read\":" + std::to_string(statistics.LinesRead) +
-             ",\"lines_processed\":" + std::to_string(statistics.LinesProcessed) + "}\n");
+  out.Write(",\"lines_read\":" + std::to_string(statistics.LinesRead) +
+            ",\"lines_processed\":" + std::to_string(statistics.LinesProcessed) + "}\n");
 }
 
-void SvgRenderer::Begin(const ReportShape& shape) {
+void SvgRenderer::Shape(const ReportShape& shape) {
   perConnection_ = shape.PerConnection;
   daily_ = shape.Daily;
   if (!shape.Records.Connection.Empty()) connection_ = shape.Records.Connection.Typed();

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,8 +20,8 @@ namespace zevranto {
 
 class CsvRenderer final : public Renderer {
  public:
-  CsvRenderer(Output& out, const TemporaryPlace& place) : out_(out), rows_(place) {}
-  void Begin(const ReportShape& shape) override;
+  CsvRenderer(Output& out, const TemporaryPlace& place) : out_(&out), rows_(place) {}
+  void Shape(const ReportShape& shape) override;
   void MonthEnded(const PeriodRow& month) override;
   void YearEnded(const PeriodRow& year) override;
   void DayEnded(const PeriodRow& day) override;
@@ -28,13 +29,18 @@ class CsvRenderer final : public Renderer {
   void ConnectionEnded(const ConnectionRow& row) override;
   void ConnectionsTotal(const ConnectionRow& total) override;
   void End(const RunStatistics& statistics) override;
+  std::unique_ptr<Renderer> ForPiece() const override;
+  void TakeRows(Renderer& piece) override;
+  std::size_t HeldBytes() const override { return rows_.Memory().size(); }
   void StretchBegins() override { stretch_ = rows_.Size(); }
   void DropStretch() override { rows_.Truncate(stretch_); }
 
  private:
+  CsvRenderer() = default;  // a piece's: its rows in memory, never written
   // kind,year,month, with days ,day, then the numbers and the period.
   void AppendRow(std::string_view kind, const PeriodRow& row, const std::string& period);
-  Output& out_;
+  ReportShape shape_;
+  Output* out_ = nullptr;
   std::string header_;
   std::string row_;  // the row being put together
   DocumentSink rows_;
@@ -46,8 +52,8 @@ class CsvRenderer final : public Renderer {
 class JsonRenderer final : public Renderer {
  public:
   JsonRenderer(Output& out, const TemporaryPlace& place)
-      : out_(out), months_(place), years_(place), days_(place), connections_(place) {}
-  void Begin(const ReportShape& shape) override;
+      : out_(&out), months_(place), years_(place), days_(place), connections_(place) {}
+  void Shape(const ReportShape& shape) override;
   void MonthEnded(const PeriodRow& month) override;
   void YearEnded(const PeriodRow& year) override;
   void DayEnded(const PeriodRow& day) override;
@@ -55,6 +61,11 @@ class JsonRenderer final : public Renderer {
   void ConnectionEnded(const ConnectionRow& row) override;
   void ConnectionsTotal(const ConnectionRow& total) override;
   void End(const RunStatistics& statistics) override;
+  std::unique_ptr<Renderer> ForPiece() const override;
+  void TakeRows(Renderer& piece) override;
+  std::size_t HeldBytes() const override {
+    return months_.Memory().size() + years_.Memory().size() + days_.Memory().size();
+  }
   void StretchBegins() override { stretch_ = {months_.Size(), years_.Size(), days_.Size()}; }
   void DropStretch() override {
     months_.Truncate(stretch_[0]);
@@ -63,12 +74,14 @@ class JsonRenderer final : public Renderer {
   }
 
  private:
+  JsonRenderer() = default;  // a piece's: its elements in memory, never written
   void AppendPeriodRow(DocumentSink& array, const PeriodRow& row, bool month, bool day, const std::string& period);
-  Output& out_;
+  ReportShape shape_;
+  Output* out_ = nullptr;
   std::optional<std::string> connection_;  // the name as typed on the command line, or none
   bool connectionUtf8_ = false;  // typed in UTF-8, not Latin-1
   std::string element_;  // the element being put together
-  // The arrays' elements, each after a comma but the first.
+  // The arrays' elements, each after a comma, which the document leaves out before the first.
   DocumentSink months_, years_, days_, connections_;
   std::array<std::uint64_t, 3> stretch_{};  // of months_, years_ and days_
   std::string total_;
@@ -85,7 +98,7 @@ class SvgRenderer final : public Renderer {
  public:
   SvgRenderer(Output& out, const DigitGrouping& grouping, const TemporaryPlace& place)
       : out_(out), grouping_(grouping), place_(place), bars_(place) {}
-  void Begin(const ReportShape& shape) override;
+  void Shape(const ReportShape& shape) override;
   void MonthEnded(const PeriodRow& month) override;
   void DayEnded(const PeriodRow& day) override;
   void ConnectionEnded(const ConnectionRow& row) override;

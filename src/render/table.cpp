@@ -66,7 +66,8 @@ constexpr std::size_t kLabelColumns = 8;  // the classic table's label column
 // The first column with days: "Sum Oct 2002", and "Oct 07 2002" filled to it.
 constexpr std::size_t kDayLabelColumns = 12;
 
-void TableRenderer::Begin(const ReportShape& shape) {
+void TableRenderer::Shape(const ReportShape& shape) {
+  shape_ = shape;
   perConnection_ = shape.PerConnection;
   daily_ = shape.Daily;
   labelColumns_ = daily_ ? kDayLabelColumns : kLabelColumns;
@@ -77,6 +78,10 @@ void TableRenderer::Begin(const ReportShape& shape) {
   costHeadingColumns_ = shape.Currency.empty() ? 4 : 5 + TerminalColumns(shape.Currency);
   singleRule_ = Rule(kSingleRule);
   doubleRule_ = Rule(kDoubleRule);
+}
+
+void TableRenderer::Begin(const ReportShape& shape) {
+  Shape(shape);
   out_.WriteLine(kBanner);
   out_.WriteLine(kNotice);
   out_.WriteLine("");
@@ -170,16 +175,14 @@ void TableRenderer::YearEnded(const PeriodRow& year) {
   out_.WriteLine(doubleRule_);
 }
 
-// Whole rows, in statements that the buffer takes: a larger one would be copied first.
-void TableRenderer::RowsAhead(std::string_view rows) {
-  while (rows.size() > Output::kCapacity) {
-    std::size_t end = rows.rfind('\n', Output::kCapacity - 1);
-    if (end == std::string_view::npos) break;
-    out_.Write(rows.substr(0, end + 1));
-    rows.remove_prefix(end + 1);
-  }
-  out_.Write(rows);
+std::unique_ptr<Renderer> TableRenderer::ForPiece() const {
+  std::unique_ptr<TableRenderer> piece(new TableRenderer(std::make_unique<OwnText>(), grouping_, utf8Labels_));
+  piece->Shape(shape_);
+  return piece;
 }
+
+// The piece's text goes to the system as it stands.
+void TableRenderer::TakeRows(Renderer& piece) { out_.WriteInPlace(static_cast<TableRenderer&>(piece).own_->Text); }
 
 // A day's or a month's label of at most 12 bytes, filled with blanks to the first column.
 static std::string_view FilledDayLabel(char (&label)[16], std::size_t size) {

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -22,6 +23,7 @@ class TableRenderer final : public Renderer {
   // UTF-8 of their Latin-1 character.
   TableRenderer(Output& out, const DigitGrouping& grouping, bool utf8Labels = false)
       : out_(out), grouping_(grouping), utf8Labels_(utf8Labels) {}
+  void Shape(const ReportShape& shape) override;
   void Begin(const ReportShape& shape) override;
   void LogNotFound(LookupError error) override;
   void RowsBegin() override;
@@ -33,15 +35,9 @@ class TableRenderer final : public Renderer {
   void ConnectionEnded(const ConnectionRow& row) override;
   void ConnectionsTotal(const ConnectionRow& total) override;
   void End(const RunStatistics& statistics) override;
-  std::unique_ptr<Renderer> ForRowsAhead(Output& out) const override {
-    auto rows = std::make_unique<TableRenderer>(out, grouping_, utf8Labels_);
-    rows->cost_ = cost_;
-    rows->singleRule_ = singleRule_;
-    rows->doubleRule_ = doubleRule_;
-    rows->labelColumns_ = labelColumns_;
-    return rows;
-  }
-  void RowsAhead(std::string_view rows) override;
+  std::unique_ptr<Renderer> ForPiece() const override;
+  void TakeRows(Renderer& piece) override;
+  std::size_t HeldBytes() const override { return own_ ? own_->Text.capacity() : 0; }
 
   // A longer label is written whole and shifts only its own row.
   static constexpr std::size_t kMaxLabelColumns = 40;
@@ -50,6 +46,14 @@ class TableRenderer final : public Renderer {
   // The label (never filled or cut) and the numbers as one statement; a label longer than
   // the row's room for it, as a statement of its own before them.
   void WriteRow(std::string_view label, const RowFigures& figures);
+  // A piece's rows as text of its own.
+  struct OwnText {
+    std::string Text;
+    Output Out{Text};
+  };
+  TableRenderer(std::unique_ptr<OwnText> own, const DigitGrouping& grouping, bool utf8Labels)
+      : own_(std::move(own)), out_(own_->Out), grouping_(grouping), utf8Labels_(utf8Labels) {}
+  std::unique_ptr<OwnText> own_;  // none: the rows go to the report's output
   Output& out_;
   const DigitGrouping& grouping_;
   // The label filled to the label column, per connection.
@@ -61,6 +65,7 @@ class TableRenderer final : public Renderer {
   // The header's line or a rule, with the Cost column when there is one.
   std::string WithCost(std::string line, char rule) const;
 
+  ReportShape shape_;
   bool perConnection_ = false;
   bool daily_ = false;
   const RowColumn* cost_ = nullptr;  // the row's cost column, after Errors; none without a tariff

@@ -1,0 +1,41 @@
+#include "months/closed_rows.h"
+
+#include "io/signals.h"
+
+namespace zevranto {
+
+void TellRow(const ClosedRow& closed, Renderer& renderer) {
+  char month[4], year[4], day[4];
+  PeriodRow row;
+  static_cast<RowFigures&>(row) = FiguresOf(closed.Sums);
+  row.Cost = closed.Cost;
+  row.Year = UnpackedText(closed.Period.Year, year);
+  if (closed.Kind != RowKind::YearSum) row.Month = UnpackedText(closed.Period.Month, month);
+  switch (closed.Kind) {
+    case RowKind::Month: return renderer.MonthEnded(row);
+    case RowKind::YearSum: return renderer.YearEnded(row);
+    case RowKind::Day: row.Day = UnpackedText(closed.Period.Day, day); return renderer.DayEnded(row);
+    case RowKind::MonthSum: return renderer.MonthSummed(row);
+  }
+}
+
+void PutTogether(ClosedRows& rows, const Renderer& model) {
+  for (ClosedStretch& stretch : rows.After) {
+    if (stretch.Rows.empty()) continue;
+    std::unique_ptr<Renderer> rendered = model.ForPiece();
+    if (!rendered) return;
+    for (const ClosedRow& row : stretch.Rows) TellRow(row, *rendered);
+    stretch.Rendered = std::move(rendered);
+    stretch.Rows.clear();
+  }
+}
+
+void TellStretch(ClosedStretch& stretch, Renderer& renderer) {
+  if (stretch.Rendered) return renderer.TakeRows(*stretch.Rendered);
+  for (std::size_t i = 0; i < stretch.Rows.size(); ++i) {
+    if (i % kRowsPerLook == 0) RaiseIfInterrupted();
+    TellRow(stretch.Rows[i], renderer);
+  }
+}
+
+}  // namespace zevranto
