@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "reference/straightforward_pass.h"
+#include "render/machine.h"
 #include "test_support.h"
 
 namespace zevranto {
@@ -100,6 +101,41 @@ TEST(LogPass, InPiecesGivesTheBytesOfOneJob) {
       ASSERT_EQ(testing::RealPass(generations, settings, view, blockSize, jobs, pieceSize), one)
           << "round " << round << ", " << jobs << " jobs, pieces of " << pieceSize << ", view "
           << static_cast<int>(view);
+    }
+  }
+}
+
+// The machine formats too, whose rows a piece's thread puts together as the table's, with
+// documents kept in memory or, past a bound of a few bytes, in their temporary file.
+TEST(LogPass, EveryFormatInPiecesGivesTheBytesOfOneJob) {
+  TemporaryPlace tiny, roomy;
+  tiny.Bound = 64;
+  const struct {
+    const char* name;
+    testing::MakeRenderer make;
+  } formats[] = {
+      {"table", {}},
+      {"CSV", [&](Output& out, const DigitGrouping&) { return std::make_unique<CsvRenderer>(out, tiny); }},
+      {"JSON", [&](Output& out, const DigitGrouping&) { return std::make_unique<JsonRenderer>(out, tiny); }},
+      {"JSON in memory", [&](Output& out, const DigitGrouping&) { return std::make_unique<JsonRenderer>(out, roomy); }},
+      {"SVG",
+       [&](Output& out, const DigitGrouping& grouping) { return std::make_unique<SvgRenderer>(out, grouping, tiny); }},
+  };
+  std::mt19937 random(2612);
+  for (int round = 0; round < 150; ++round) {
+    std::vector<std::string> generations(1 + random() % 3);
+    bool plain = random() % 4 != 0;
+    for (std::string& generation : generations) generation = RandomLog(random, plain) + RandomLog(random, plain);
+    PassSettings settings;
+    unsigned jobs = 2 + random() % 7;
+    std::size_t pieceSize = 1 + random() % 400;
+    for (ReportView view : ViewsOf(random() % 4 == 0)) {
+      for (const auto& format : formats) {
+        std::string one = testing::RealPass(generations, settings, view, 65536, 1, pieceSize, format.make);
+        ASSERT_EQ(testing::RealPass(generations, settings, view, 65536, jobs, pieceSize, format.make), one)
+            << format.name << ", round " << round << ", " << jobs << " jobs, pieces of " << pieceSize << ", view "
+            << static_cast<int>(view);
+      }
     }
   }
 }

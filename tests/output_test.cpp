@@ -3,11 +3,16 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <csignal>
+#include <memory>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 
 #include "base/failure.h"
+#include "io/platform.h"
+#include "io/signals.h"
 #include "test_support.h"
 
 namespace zevranto {
@@ -57,6 +62,42 @@ TEST(Output, AFullBufferGoesOutAtAStatementBoundary) {
   captured.Out.WriteInPlace("small");
   captured.Out.WriteInPlace(document);
   EXPECT_TRUE(captured.Written() == expected) << "a statement written in place went out otherwise";
+}
+
+// Rows handed over in place whose write an interrupt cuts: the rest is kept, so that the
+// report's drain after the interrupt writes them whole and in order, though the rows' own
+// text is gone by then. The note stays for the rest of the process: a child of its own.
+TEST(Output, TextInPlaceThatAnInterruptCutsIsKeptForTheDrain) {
+  EXPECT_EXIT(
+      {
+        int ends[2];
+        if (::pipe(ends) != 0) std::_Exit(3);
+        std::string read;
+        std::thread reader([&] {
+          char buffer[4096];
+          for (ssize_t n; (n = ::read(ends[0], buffer, sizeof buffer)) > 0;) read.append(buffer, n);
+        });
+        std::string expected;
+        {
+          Output out(ends[1], false);
+          InstallSignalHandlers("zevranto", out, {});
+          out.Write("buffered,");
+          auto rows = std::make_unique<std::string>();
+          for (int i = 0; rows->size() < 300000; ++i) *rows += std::to_string(i) + ',';
+          expected = "buffered," + *rows;
+          ::raise(SIGINT);
+          try {
+            out.WriteInPlace(*rows);
+          } catch (const Failure&) {
+          }
+          rows.reset();
+          if (out.Drain(kNoDeadline, false) != 0) std::_Exit(4);
+          ::close(ends[1]);
+        }
+        reader.join();
+        std::_Exit(read == expected ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 TEST(Output, AFailedWriteIsKeptAndLaterOutputSkipped) {

@@ -173,9 +173,14 @@ void Output::WriteInPlace(std::string_view text) {
   std::size_t done = 0;
   int error = 0;
   if (chunked_) {
-    Flush();
-    if (status_ != 0) return;
-    error = WriteOut(text, done, kNoDeadline, true);
+    std::size_t written = written_.load(std::memory_order_relaxed);
+    error = WriteOut({buffer_.get(), used}, written, kNoDeadline, true);
+    written_.store(written, std::memory_order_relaxed);
+    if (error == 0) {
+      written_.store(0, std::memory_order_relaxed);
+      used_.store(0, std::memory_order_relaxed);
+      error = WriteOut(text, done, kNoDeadline, true);
+    }
   } else {
     error = WriteBufferAnd(text, done);
   }

@@ -7,6 +7,8 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -230,15 +232,20 @@ inline std::string StraightforwardPass(const std::vector<std::string>& generatio
   return output.Text();
 }
 
+// A renderer of the report, writing to out; none: the table.
+using MakeRenderer = std::function<std::unique_ptr<Renderer>(Output& out, const DigitGrouping& grouping)>;
+
 // The real pass over the same generations, read with blocks of blockSize bytes; with more
 // jobs than one, in pieces of about pieceSize bytes.
 inline std::string RealPass(const std::vector<std::string>& generations, const PassSettings& settings,
                             ReportView report, std::size_t blockSize, unsigned jobs = 1,
-                            std::size_t pieceSize = std::size_t{1} << 20) {
+                            std::size_t pieceSize = std::size_t{1} << 20, const MakeRenderer& make = {}) {
   bool perConnection = report == ReportView::Connections;
   MemoryOutput output;
   DigitGrouping grouping{NationalSeparators{}};
-  TableRenderer table(output.Out(), grouping);
+  std::unique_ptr<Renderer> made =
+      make ? make(output.Out(), grouping) : std::make_unique<TableRenderer>(output.Out(), grouping);
+  Renderer& table = *made;
   ReportShape shape;
   shape.PerConnection = perConnection;
   shape.Daily = report == ReportView::Days;
