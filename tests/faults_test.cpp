@@ -557,13 +557,13 @@ TEST(Faults, ALoopOfManyRowsLooksAtTheInterruptOnceABlock) {
       {"a piece's rows told by the merge",
        [](Renderer& renderer) {
          MonthRuns merged, piece;
+         ClosedRows closed;  // as values: the counting renderer puts none together
+         piece.CloseRowsInto(closed);
          for (int i = 0; i < kRows; ++i) {
            PeriodKey period = KeyOf({i % 2 ? "Jan" : "Feb", "2003"});
            piece.Roll(period, nullptr);
            piece.Add({}, period, {1, 0, 0, 0});
          }
-         ClosedRows closed;  // as values: the counting renderer puts none together
-         piece.CloseRows(closed);
          merged.MergeAndTell(std::move(piece), closed, renderer);
        }},
       {"the rows per connection",

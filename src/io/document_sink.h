@@ -60,6 +60,8 @@ class DocumentSink {
   // Everything appended from the byte from on, to out after what out holds (see
   // Output::CopyFrom).
   void WriteTo(Output& out, std::uint64_t from = 0) const;
+  // Room in memory for a sink without a file.
+  void Reserve(std::size_t bytes) { memory_.reserve(bytes); }
   // What memory holds: all of it in a sink without a file.
   std::string_view Memory() const { return memory_; }
 

@@ -22,7 +22,7 @@ void TellRow(const ClosedRow& closed, Renderer& renderer) {
 void PutTogether(ClosedRows& rows, const Renderer& model) {
   for (ClosedStretch& stretch : rows.After) {
     if (stretch.Rows.empty()) continue;
-    std::unique_ptr<Renderer> rendered = model.ForPiece();
+    std::unique_ptr<Renderer> rendered = model.ForPiece(stretch.Rows.size());
     if (!rendered) return;
     for (const ClosedRow& row : stretch.Rows) TellRow(row, *rendered);
     stretch.Rendered = std::move(rendered);

@@ -59,6 +59,8 @@ void MonthRuns::Roll(PeriodKey period, Renderer* renderer) {
   if (renderer) {
     Tell(last, newGroup, *renderer);
     runs_.clear();
+  } else if (closing_.Rows) {
+    Close();
   }
   open_ = false;
   if (newGroup) group_ = {};
@@ -140,45 +142,38 @@ bool MonthRuns::MergesSafely(const CallTotals& reach) const {
   return !open_ || WithinReach(runs_.back().Sums, reach);
 }
 
-// A Sum row of a group that begins after a kept run has the whole group here; so has its
-// cost (a cost is never below 0: a group's cost that leaves the range here does so in one
-// pass too, wherever the group began, and the piece goes to that pass).
-void MonthRuns::CloseRows(ClosedRows& closed) {
+void MonthRuns::CloseRowsInto(ClosedRows& closed) {
   for (ClosedStretch& stretch : closed.After) {
     stretch.Rows.clear();  // its room serves the next piece
     stretch.Rendered.reset();
   }
+  closing_ = {&closed, 0, false};
   ahead_ = {};
-  if (runs_.size() <= 2) return;
-  SealOpenRun();
-  std::vector<MonthRun> kept;
-  kept.reserve(3);
-  kept.push_back(runs_.front());
-  bool groupBegun = runs_.front().SumFollows;
-  ahead_[0].BeginsGroup = groupBegun;
-  std::size_t at = 0;  // the kept run that the rows follow
-  Money cost = 0;  // of the rows of the group, from where it begins after the kept run
-  for (std::size_t i = 1; i + 1 < runs_.size(); ++i) {
-    const MonthRun& run = runs_[i];
-    if (!groupBegun && run.SumFollows) {
-      ahead_[at].Cost = cost;
-      kept.push_back(run);
-      at = 1;
-      ahead_[at].BeginsGroup = groupBegun = true;
-      cost = 0;
-      continue;
-    }
-    std::vector<ClosedRow>& rows = closed.After[at].Rows;
-    rows.push_back(RowOf(run));
-    if (CostsAddUp()) cost = CheckedSum(cost, rows.back().Cost);
-    if (run.SumFollows) {
-      rows.push_back(SumRowOf(run, cost));
-      cost = 0;
-    }
+}
+
+// A Sum row of a group that begins after a kept run has the whole group here; so has its
+// cost (a cost is never below 0: a group's cost that leaves the range here does so in one
+// pass too, wherever the group began, and the piece goes to that pass).
+void MonthRuns::Close() {
+  const MonthRun& run = runs_.back();
+  if (runs_.size() == 1) {  // the first: a merge may join it with the run before
+    ahead_[0].BeginsGroup = closing_.GroupBegun = run.SumFollows;
+    return;
   }
-  ahead_[at].Cost = cost;
-  kept.push_back(runs_.back());
-  runs_ = std::move(kept);
+  if (!closing_.GroupBegun && run.SumFollows) {  // its Sum row takes the sums of the stretch before
+    closing_.At = 1;
+    ahead_[1].BeginsGroup = closing_.GroupBegun = true;
+    return;
+  }
+  std::vector<ClosedRow>& rows = closing_.Rows->After[closing_.At].Rows;
+  Money& cost = ahead_[closing_.At].Cost;  // of the rows of the group, from where it begins after the kept run
+  rows.push_back(RowOf(run));
+  if (CostsAddUp()) cost = CheckedSum(cost, rows.back().Cost);
+  if (run.SumFollows) {
+    rows.push_back(SumRowOf(run, cost));
+    cost = 0;
+  }
+  runs_.pop_back();
 }
 
 // Costs are never below 0, so a group's cost that leaves the range inside rows closed ahead

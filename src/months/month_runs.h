@@ -61,7 +61,7 @@ class MonthRuns final : public Summary {
   // (which may take more records) are closed, and so are the Sum rows of the groups that
   // begin inside the stretch; kept are the first, the last, and the run that ends the first
   // group, whose Sum row takes the sums of the stretch before.
-  void CloseRows(ClosedRows& closed) override;
+  void CloseRowsInto(ClosedRows& closed) override;
   bool MergeAndTell(Summary&& next, ClosedRows& closed, Renderer& renderer) override;
 
   const std::vector<MonthRun>& Runs() const { return runs_; }
@@ -90,6 +90,8 @@ class MonthRuns final : public Summary {
   bool CostsAddUp() const { return rows_ == RunRows::Months; }
   // The open run's group sums, set in it.
   void SealOpenRun();
+  // The last run, which has closed, handed over as rows or kept.
+  void Close();
 
   const Tariff* tariff_;
   RunRows rows_;
@@ -97,7 +99,13 @@ class MonthRuns final : public Summary {
   std::vector<MonthRun> runs_;
   bool open_ = false;  // the last run takes the next record
   GroupSums group_;  // of the group of the last run, from where it begins in the summary
-  std::array<Ahead, 2> ahead_;  // after the first and the second kept run, once rows are closed
+  std::array<Ahead, 2> ahead_;  // after the first and the second kept run, where rows are closed
+  // Where rows are closed: into which of its stretches, and whether the first group has ended.
+  struct Closing {
+    ClosedRows* Rows = nullptr;
+    std::size_t At = 0;
+    bool GroupBegun = false;
+  } closing_;
 };
 
 }  // namespace zevranto

@@ -126,9 +126,10 @@ class Renderer {
   virtual int ExitStatus() const { return 0; }
 
   // For a piece of the log, in its thread: a renderer of this kind, told this one's shape,
-  // that keeps the rows told to it as text of its own; none where this renderer takes
-  // the rows as they are told. It shares no mutable state with this one.
-  virtual std::unique_ptr<Renderer> ForPiece() const { return nullptr; }
+  // that keeps the rows told to it as text of its own, with room made at once for about
+  // rows rows; none where this renderer takes the rows as they are told. It shares no
+  // mutable state with this one.
+  virtual std::unique_ptr<Renderer> ForPiece(std::size_t /*rows*/) const { return nullptr; }
   // The rows that such a renderer holds, at their turn: written, or kept as this renderer
   // keeps its own.
   virtual void TakeRows(Renderer&) {}

@@ -32,9 +32,10 @@ class Summary {
   // magnitude per member, can be merged without a sum leaving the range anywhere in between; where not,
   // its records are to be added one by one, so that a failure names its record.
   virtual bool MergesSafely(const CallTotals& reach) const = 0;
-  // In a piece's thread, at its end: the rows that no merge can change, handed over as
-  // data in log order and given up here (EInvalidOp where one leaves the range).
-  virtual void CloseRows(ClosedRows&) {}
+  // In a piece's thread, before its first record: from now on, the rows that no merge can
+  // change are handed over into closed as values, in log order, as they close, and given
+  // up here (EInvalidOp where one leaves the range).
+  virtual void CloseRowsInto(ClosedRows&) {}
   // Merges next (of the same view) and tells what can no longer change, with the rows that
   // next closed at their turn. Where those rows would take a sum beyond the range, nothing
   // is told, this summary stays as it was, and false is returned: next's records are to be

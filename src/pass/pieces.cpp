@@ -328,6 +328,7 @@ class PieceCounter {
     piece.Lines = static_cast<std::int64_t>(index.LineCount());
     piece.Stop = extent.Stop;
     try {
+      piece.View->CloseRowsInto(closed);
       for (IndexedRecord record; index.Next(record);) {
         if (!Selects(settings_, record.Line)) continue;
         PeriodKey period = LinePeriodKey(record.Line);
@@ -338,7 +339,6 @@ class PieceCounter {
         piece.View->Add(record.Line, period, call);
       }
       // The rows that no merge can change, put together here, where the renderer can.
-      piece.View->CloseRows(closed);
       PutTogether(closed, renderer_);
       HandOver(closed, piece);
     } catch (const Failure&) {
@@ -373,7 +373,7 @@ class PieceCounter {
   std::uint64_t count_;
   unsigned jobs_;
   std::uint64_t window_;  // pieces ahead of the merge at most: the slots
-  static constexpr std::size_t kHeldPerJob = 512 * 1024;  // what pieces done may hold, a job
+  static constexpr std::size_t kHeldPerJob = 128 * 1024;  // what pieces done may hold, a job
   std::vector<Piece> slots_;
   // Where piece i begins, once the piece before found its end (0: not yet).
   std::unique_ptr<std::atomic<std::uint64_t>[]> starts_;

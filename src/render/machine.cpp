@@ -100,9 +100,13 @@ void CsvRenderer::End(const RunStatistics& statistics) {
   if (statistics.LinesProcessed > 0) rows_.WriteTo(*out_);
 }
 
-std::unique_ptr<Renderer> CsvRenderer::ForPiece() const {
+// About the bytes of a row: of CSV, and of a JSON element.
+constexpr std::size_t kCsvRowBytes = 128, kJsonElementBytes = 256;
+
+std::unique_ptr<Renderer> CsvRenderer::ForPiece(std::size_t rows) const {
   std::unique_ptr<CsvRenderer> piece(new CsvRenderer());
   piece->Shape(shape_);
+  piece->rows_.Reserve(rows * kCsvRowBytes);
   return piece;
 }
 
@@ -183,9 +187,10 @@ void JsonRenderer::Shape(const ReportShape& shape) {
   connectionUtf8_ = shape.Records.Connection.TypedInUtf8();
 }
 
-std::unique_ptr<Renderer> JsonRenderer::ForPiece() const {
+std::unique_ptr<Renderer> JsonRenderer::ForPiece(std::size_t rows) const {
   std::unique_ptr<JsonRenderer> piece(new JsonRenderer());
   piece->Shape(shape_);
+  (daily_ ? piece->days_ : piece->months_).Reserve(rows * kJsonElementBytes);
   return piece;
 }
 

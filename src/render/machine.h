@@ -29,7 +29,7 @@ class CsvRenderer final : public Renderer {
   void ConnectionEnded(const ConnectionRow& row) override;
   void ConnectionsTotal(const ConnectionRow& total) override;
   void End(const RunStatistics& statistics) override;
-  std::unique_ptr<Renderer> ForPiece() const override;
+  std::unique_ptr<Renderer> ForPiece(std::size_t rows) const override;
   void TakeRows(Renderer& piece) override;
   std::size_t HeldBytes() const override { return rows_.Memory().size(); }
   void StretchBegins() override { stretch_ = rows_.Size(); }
@@ -61,7 +61,7 @@ class JsonRenderer final : public Renderer {
   void ConnectionEnded(const ConnectionRow& row) override;
   void ConnectionsTotal(const ConnectionRow& total) override;
   void End(const RunStatistics& statistics) override;
-  std::unique_ptr<Renderer> ForPiece() const override;
+  std::unique_ptr<Renderer> ForPiece(std::size_t rows) const override;
   void TakeRows(Renderer& piece) override;
   std::size_t HeldBytes() const override {
     return months_.Memory().size() + years_.Memory().size() + days_.Memory().size();

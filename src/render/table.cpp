@@ -175,9 +175,10 @@ void TableRenderer::YearEnded(const PeriodRow& year) {
   out_.WriteLine(doubleRule_);
 }
 
-std::unique_ptr<Renderer> TableRenderer::ForPiece() const {
+std::unique_ptr<Renderer> TableRenderer::ForPiece(std::size_t rows) const {
   std::unique_ptr<TableRenderer> piece(new TableRenderer(std::make_unique<OwnText>(), grouping_, utf8Labels_));
   piece->Shape(shape_);
+  piece->own_->Text.reserve(rows * (doubleRule_.size() + 2));  // a line a row, as wide as a rule
   return piece;
 }
 

@@ -35,7 +35,7 @@ class TableRenderer final : public Renderer {
   void ConnectionEnded(const ConnectionRow& row) override;
   void ConnectionsTotal(const ConnectionRow& total) override;
   void End(const RunStatistics& statistics) override;
-  std::unique_ptr<Renderer> ForPiece() const override;
+  std::unique_ptr<Renderer> ForPiece(std::size_t rows) const override;
   void TakeRows(Renderer& piece) override;
   std::size_t HeldBytes() const override { return own_ ? own_->Text.capacity() : 0; }
 
