@@ -1,6 +1,7 @@
 #include "render/machine.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -301,18 +302,32 @@ void AppendSeparatedNumber(std::string& out, const NumberText& text) {
 
 }  // namespace
 
-// A coordinate given in hundredths of a pixel: "12", "12.5" or "12.05".
-static std::string Coordinate(std::int64_t hundredths) {
-  std::string text = hundredths < 0 ? "-" : "";
+// A coordinate given in hundredths of a pixel: "12", "12.5" or "12.05", after out.
+static void AppendCoordinate(std::string& out, std::int64_t hundredths) {
   std::uint64_t magnitude = hundredths < 0 ? 0 - static_cast<std::uint64_t>(hundredths) : hundredths;
-  text += std::to_string(magnitude / 100);
+  char text[32];
+  char* end = text;
+  if (hundredths < 0) *end++ = '-';
+  end = std::to_chars(end, text + sizeof text, magnitude / 100).ptr;
   std::uint64_t fraction = magnitude % 100;
   if (fraction != 0) {
-    text += '.';
-    text += static_cast<char>('0' + fraction / 10);
-    if (fraction % 10 != 0) text += static_cast<char>('0' + fraction % 10);
+    *end++ = '.';
+    *end++ = static_cast<char>('0' + fraction / 10);
+    if (fraction % 10 != 0) *end++ = static_cast<char>('0' + fraction % 10);
   }
+  out.append(text, end);
+}
+
+static std::string Coordinate(std::int64_t hundredths) {
+  std::string text;
+  AppendCoordinate(text, hundredths);
   return text;
+}
+
+// A number after out.
+static void AppendNumber(std::string& out, std::int64_t value) {
+  char text[24];
+  out.append(text, std::to_chars(text, text + sizeof text, value).ptr);
 }
 
 namespace {
@@ -428,17 +443,30 @@ void SvgRenderer::End(const RunStatistics& statistics) {
     std::int64_t at = yOfBytes(bar.Bytes);
     std::int64_t top = std::min(at, zero), height = at > zero ? at - zero : zero - at;
     if (bar.Bytes != 0) height = std::max<std::int64_t>(height, 100);  // a bar that is there shows
-    svg += "<rect x=\"" + Coordinate(left(i) + (slot - width) / 2) + "\" y=\"" + Coordinate(top) + "\" width=\"" +
-           Coordinate(width) + "\" height=\"" + Coordinate(height) + "\" fill=\"#3a6ea5\"><title>";
+    // Appended piece by piece: a chart of millions of bars makes no temporary strings.
+    svg += "<rect x=\"";
+    AppendCoordinate(svg, left(i) + (slot - width) / 2);
+    svg += "\" y=\"";
+    AppendCoordinate(svg, top);
+    svg += "\" width=\"";
+    AppendCoordinate(svg, width);
+    svg += "\" height=\"";
+    AppendCoordinate(svg, height);
+    svg += "\" fill=\"#3a6ea5\"><title>";
     AppendXmlText(svg, bar.Label);
     if (!bar.Group.empty()) {
       svg += ' ';
       AppendXmlText(svg, bar.Group);
     }
-    svg += ": " + Number(bar.MByte) + " MByte</title></rect>\n";
+    svg += ": ";
+    AppendNumber(svg, bar.MByte);
+    svg += " MByte</title></rect>\n";
     if (slot >= (daily_ ? 1600 : 2400)) {  // room for the label: two digits of a day, or three letters
-      svg += "<text x=\"" + Coordinate((left(i) + left(i + 1)) / 2) + "\" y=\"" + Number(kTop + kPlotHeight + 16) +
-             "\" text-anchor=\"middle\" font-size=\"10\">";
+      svg += "<text x=\"";
+      AppendCoordinate(svg, (left(i) + left(i + 1)) / 2);
+      svg += "\" y=\"";
+      AppendNumber(svg, kTop + kPlotHeight + 16);
+      svg += "\" text-anchor=\"middle\" font-size=\"10\">";
       AppendXmlText(svg, bar.Label);
       svg += "</text>\n";
     }
