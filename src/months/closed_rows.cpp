@@ -19,10 +19,16 @@ void TellRow(const ClosedRow& closed, Renderer& renderer) {
   }
 }
 
-void PutTogether(ClosedRows& rows, const Renderer& model) {
+void PutTogether(ClosedRows& rows, const Renderer& model, std::vector<std::unique_ptr<Renderer>>& spare) {
   for (ClosedStretch& stretch : rows.After) {
     if (stretch.Rows.empty()) continue;
-    std::unique_ptr<Renderer> rendered = model.ForPiece(stretch.Rows.size());
+    std::unique_ptr<Renderer> rendered;
+    if (spare.empty()) {
+      rendered = model.ForPiece(stretch.Rows.size());
+    } else {
+      rendered = std::move(spare.back());
+      spare.pop_back();
+    }
     if (!rendered) return;
     for (const ClosedRow& row : stretch.Rows) TellRow(row, *rendered);
     stretch.Rendered = std::move(rendered);

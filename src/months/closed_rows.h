@@ -47,8 +47,9 @@ struct ClosedRows {
 };
 
 // In a piece's thread: the stretches' rows put together by renderers that model makes
-// (Renderer::ForPiece), their values then given up; where it makes none, they stay data.
-void PutTogether(ClosedRows& rows, const Renderer& model);
+// (Renderer::ForPiece), or by those of spare that an earlier piece left, their values then
+// given up; where it makes none, they stay data.
+void PutTogether(ClosedRows& rows, const Renderer& model, std::vector<std::unique_ptr<Renderer>>& spare);
 
 // At the stretch's turn: its text taken by the renderer, or its rows told one by one with a
 // look at the interrupt once a block of rows.

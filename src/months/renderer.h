@@ -135,6 +135,8 @@ class Renderer {
   virtual void TakeRows(Renderer&) {}
   // About the memory that a piece's renderer holds for its rows.
   virtual std::size_t HeldBytes() const { return 0; }
+  // A piece's renderer emptied for another piece, keeping its room.
+  virtual void ClearRows() {}
 
   // The rows of one merge stand or fall together: where memory runs out among them,
   // DropStretch takes back every row told since StretchBegins, so that the stretch can be

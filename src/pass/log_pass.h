@@ -35,7 +35,7 @@ struct LogPass {
   RunStatistics Statistics;
   RecordIndex Index;  // kept, so that its room serves every block
   unsigned Jobs = 1;  // threads that count pieces of a regular file; 1: the sequential pass
-  std::size_t PieceSize = std::size_t{1} << 20;  // about; the tests make it small
+  std::size_t PieceSize = std::size_t{1} << 19;  // about; the tests make it small
   // Given back wherever the pass goes on sequentially, and before the last rows, so that
   // these have the memory that one job has.
   std::vector<PieceRoom> Rooms;

@@ -118,6 +118,7 @@ class PieceCounter {
         starts_(std::make_unique<std::atomic<std::uint64_t>[]>(count_)),
         ready_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
     if (ready_ < 0) return;
+    spare_.reserve(Spares());  // so that giving a renderer back allocates nothing
     // The workers take no interrupt: only the thread that writes the output handles them.
     sigset_t interrupts = NotedSignals(), previous;
     ::pthread_sigmask(SIG_BLOCK, &interrupts, &previous);
@@ -147,6 +148,17 @@ class PieceCounter {
   }
 
   bool Started() const { return started_ > 0; }
+
+  // A merged piece's renderers, emptied for the pieces to come: their room is not given
+  // back and mapped again for each piece.
+  void GiveBack(Piece& piece) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (ClosedStretch& stretch : piece.Closed.After) {
+      if (!stretch.Rendered || spare_.size() >= Spares()) continue;
+      stretch.Rendered->ClearRows();
+      spare_.push_back(std::move(stretch.Rendered));
+    }
+  }
   std::uint64_t Count() const { return count_; }
 
   // Piece i, once its thread is done with it; an interrupt ends the wait. Only a worker
@@ -183,10 +195,18 @@ class PieceCounter {
     }
     RecordIndex& index = room.Index;
     ClosedRows closed;  // its room serves every piece
+    std::vector<std::unique_ptr<Renderer>> spare;  // renderers of merged pieces, with their room
+    try {
+      spare.reserve(closed.After.size());
+    } catch (const std::bad_alloc&) {
+      // None then: each piece makes its own.
+    }
     for (;;) {
       std::uint64_t i;
       {
         std::unique_lock<std::mutex> lock(mutex_);
+        for (; spare.size() < spare.capacity() && !spare_.empty(); spare_.pop_back())
+          spare.push_back(std::move(spare_.back()));
         if (!stop_ && next_ < count_ && !HasRoom()) {
           ++sleepers_;
           room_.wait(lock, [&] { return stop_ || next_ >= count_ || HasRoom(); });
@@ -195,7 +215,7 @@ class PieceCounter {
         if (stop_ || next_ >= count_) return;
         i = next_++;
       }
-      Piece piece = Count(i, bytes, index, closed);
+      Piece piece = Count(i, bytes, index, closed, spare);
       bool awaited = false;
       {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -277,7 +297,8 @@ class PieceCounter {
   // empty: so a long line is searched through once, by the piece that it begins in. Memory
   // that runs out (or anything else the thread cannot count) makes the piece one to be read
   // again the sequential way, where a failure is reported as in one pass.
-  Piece Count(std::uint64_t i, std::vector<char>& bytes, RecordIndex& index, ClosedRows& closed) const {
+  Piece Count(std::uint64_t i, std::vector<char>& bytes, RecordIndex& index, ClosedRows& closed,
+              std::vector<std::unique_ptr<Renderer>>& spare) const {
     Piece piece;
     try {
       LineStart start{true, false, 0};
@@ -286,7 +307,7 @@ class PieceCounter {
       else if (i > 0) start = FirstLineStart(fd_, i * pieceSize_, std::min(end_, (i + 1) * pieceSize_));
       piece.Trouble = start.Failed;
       if (!start.Found || (i + 1 < count_ && start.At >= (i + 1) * pieceSize_)) return piece;
-      return CountOrRaise(start.At, FindEnd(i, start.At, bytes), bytes, index, closed);
+      return CountOrRaise(start.At, FindEnd(i, start.At, bytes), bytes, index, closed, spare);
     } catch (const std::exception&) {
       piece.Trouble = true;
       return piece;
@@ -294,7 +315,7 @@ class PieceCounter {
   }
 
   Piece CountOrRaise(std::uint64_t start, const Extent& extent, std::vector<char>& bytes, RecordIndex& index,
-                     ClosedRows& closed) const {
+                     ClosedRows& closed, std::vector<std::unique_ptr<Renderer>>& spare) const {
     Piece piece;
     piece.View = model_.Fresh();
     if (!extent.Whole) {
@@ -339,7 +360,7 @@ class PieceCounter {
         piece.View->Add(record.Line, period, call);
       }
       // The rows that no merge can change, put together here, where the renderer can.
-      PutTogether(closed, renderer_);
+      PutTogether(closed, renderer_, spare);
       HandOver(closed, piece);
     } catch (const Failure&) {
       piece.Trouble = true;
@@ -384,6 +405,10 @@ class PieceCounter {
   std::uint64_t awaited_ = UINT64_MAX;  // the piece the merge waits for
   std::size_t held_ = 0;  // by the pieces done and not merged
   unsigned sleepers_ = 0;  // workers waiting for room
+  // Renderers kept for the pieces to come: enough that most pieces find one, few enough
+  // that their room is not the most of the memory.
+  std::size_t Spares() const { return jobs_ / 2 + 1; }
+  std::vector<std::unique_ptr<Renderer>> spare_;  // renderers of merged pieces
   std::atomic<bool> stop_ = false;
   std::unique_ptr<Thread[]> workers_;
   unsigned started_ = 0;
@@ -420,6 +445,7 @@ std::uint64_t MergePieces(LogPass& pass, LineReader& reader, Summary& summary, R
     Piece piece = pieces->Take(i);
     if (!piece.Trouble && !piece.View) continue;
     if (piece.Trouble || !summary.MergesSafely(piece.Reach) || !MergedWhole(summary, piece, renderer)) return mergedTo;
+    pieces->GiveBack(piece);
     pass.Statistics.LinesRead += piece.Lines;
     pass.Statistics.LinesProcessed += piece.Records;
     lines += piece.Lines;

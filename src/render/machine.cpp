@@ -102,7 +102,7 @@ void CsvRenderer::End(const RunStatistics& statistics) {
 }
 
 // About the bytes of a row: of CSV, and of a JSON element.
-constexpr std::size_t kCsvRowBytes = 128, kJsonElementBytes = 256;
+constexpr std::size_t kCsvRowBytes = 80, kJsonElementBytes = 176;
 
 std::unique_ptr<Renderer> CsvRenderer::ForPiece(std::size_t rows) const {
   std::unique_ptr<CsvRenderer> piece(new CsvRenderer());

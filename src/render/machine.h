@@ -32,6 +32,7 @@ class CsvRenderer final : public Renderer {
   std::unique_ptr<Renderer> ForPiece(std::size_t rows) const override;
   void TakeRows(Renderer& piece) override;
   std::size_t HeldBytes() const override { return rows_.Memory().size(); }
+  void ClearRows() override { rows_.Truncate(0); }
   void StretchBegins() override { stretch_ = rows_.Size(); }
   void DropStretch() override { rows_.Truncate(stretch_); }
 
@@ -65,6 +66,9 @@ class JsonRenderer final : public Renderer {
   void TakeRows(Renderer& piece) override;
   std::size_t HeldBytes() const override {
     return months_.Memory().size() + years_.Memory().size() + days_.Memory().size();
+  }
+  void ClearRows() override {
+    for (DocumentSink* sink : {&months_, &years_, &days_}) sink->Truncate(0);
   }
   void StretchBegins() override { stretch_ = {months_.Size(), years_.Size(), days_.Size()}; }
   void DropStretch() override {

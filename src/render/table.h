@@ -38,6 +38,9 @@ class TableRenderer final : public Renderer {
   std::unique_ptr<Renderer> ForPiece(std::size_t rows) const override;
   void TakeRows(Renderer& piece) override;
   std::size_t HeldBytes() const override { return own_ ? own_->Text.capacity() : 0; }
+  void ClearRows() override {
+    if (own_) own_->Text.clear();
+  }
 
   // A longer label is written whole and shifts only its own row.
   static constexpr std::size_t kMaxLabelColumns = 40;
