@@ -173,7 +173,7 @@ class PieceCounter {
           slot = Piece{};
           merged_ = i + 1;
           held_ -= piece.Held;
-          if (sleepers_ > 0) room_.notify_all();
+          if (sleepers_ > 0) room_.notify_one();  // which wakes the next, where there is room for more
           return piece;
         }
         awaited_ = i;
@@ -214,6 +214,7 @@ class PieceCounter {
         }
         if (stop_ || next_ >= count_) return;
         i = next_++;
+        if (sleepers_ > 0 && HasRoom()) room_.notify_one();
       }
       Piece piece = Count(i, bytes, index, closed, spare);
       bool awaited = false;
