@@ -10,14 +10,6 @@ namespace zevranto {
 
 static bool EmptyMonthText(const PeriodKey& period) { return (period.Month >> 32) == 0; }
 
-bool MonthRuns::SameRow(const PeriodKey& a, const PeriodKey& b) const {
-  return a.Month == b.Month && a.Year == b.Year && (rows_ == RunRows::Months || a.Day == b.Day);
-}
-
-bool MonthRuns::SameGroup(const PeriodKey& a, const PeriodKey& b) const {
-  return a.Year == b.Year && (rows_ == RunRows::Months || a.Month == b.Month);
-}
-
 Money MonthRuns::RowCost(const MonthRun& run) const {
   if (!tariff_) return 0;
   return rows_ == RunRows::Days ? Narrowed(run.Calls) : MonthRowCost(*tariff_, run.Calls, run.Sums, run.Records);
@@ -48,12 +40,10 @@ void MonthRuns::SealOpenRun() {
   if (open_) runs_.back().Group = group_;
 }
 
-void MonthRuns::Roll(PeriodKey period, Renderer* renderer) {
-  if (!open_) return;
+void MonthRuns::RollOn(PeriodKey period, Renderer* renderer) {
   MonthRun& last = runs_.back();
   if (EmptyMonthText(last.Last)) return;  // no period is open
   bool newGroup = !SameGroup(period, last.Last);
-  if (!newGroup && SameRow(period, last.Last)) return;
   last.SumFollows = newGroup;
   last.Group = group_;
   if (renderer) {
@@ -64,26 +54,6 @@ void MonthRuns::Roll(PeriodKey period, Renderer* renderer) {
   }
   open_ = false;
   if (newGroup) group_ = {};
-}
-
-// The run's group sums are set once, where it closes: a record adds to the open run's own
-// sums and to the group's.
-void MonthRuns::Add(std::string_view, PeriodKey period, const CallTotals& call) {
-  const TrafficTotals& counters = call;
-  TrafficTotals group = SumOf(group_.Sums, counters);
-  if (open_) {
-    MonthRun& run = runs_.back();
-    run.Sums = SumOf(run.Sums, counters);
-    ++run.Records;
-    run.Last = period;
-    run.Calls += call.Cost;
-  } else {
-    runs_.push_back({counters, 1, call.Cost, period, period, {}, false});
-    open_ = true;
-  }
-  group_.Sums = group;
-  group_.Calls += call.Cost;
-  ++group_.Records;
 }
 
 // The sums of a group up to a run's end: those before it in the group, and its own.

@@ -15,6 +15,7 @@
 #include "months/closed_rows.h"
 #include "months/costs.h"
 #include "months/summary.h"
+#include "months/sums.h"
 #include "records/tariff.h"
 
 namespace zevranto {
@@ -46,7 +47,10 @@ class MonthRuns final : public Summary {
   // Sum row the sum of its rows' costs; a day its calls alone, and a month's Sum row what
   // the month's row costs.
   explicit MonthRuns(const Tariff* tariff = nullptr, RunRows rows = RunRows::Months) : tariff_(tariff), rows_(rows) {}
-  void Roll(PeriodKey period, Renderer* renderer) override;
+  // Both are called for every record: inlined where the pass knows the view's type.
+  void Roll(PeriodKey period, Renderer* renderer) override {
+    if (open_ && !SameRow(period, runs_.back().Last)) RollOn(period, renderer);
+  }
   void Add(std::string_view line, PeriodKey period, const CallTotals& call) override;
   void Finish(Renderer& renderer, const RunStatistics& statistics) override;
 
@@ -84,8 +88,14 @@ class MonthRuns final : public Summary {
   bool AheadCostsFit(std::size_t first, const std::array<Ahead, 2>& ahead, const ClosedRows& closed) const;
   Money RowCost(const MonthRun& run) const;
   // Whether the two records are of one row, and of one group.
-  bool SameRow(const PeriodKey& a, const PeriodKey& b) const;
-  bool SameGroup(const PeriodKey& a, const PeriodKey& b) const;
+  bool SameRow(const PeriodKey& a, const PeriodKey& b) const {
+    return a.Month == b.Month && a.Year == b.Year && (rows_ == RunRows::Months || a.Day == b.Day);
+  }
+  bool SameGroup(const PeriodKey& a, const PeriodKey& b) const {
+    return a.Year == b.Year && (rows_ == RunRows::Months || a.Month == b.Month);
+  }
+  // A record of another row than the open run's.
+  void RollOn(PeriodKey period, Renderer* renderer);
   // A Sum row costs the sum of its rows' costs (a year of months).
   bool CostsAddUp() const { return rows_ == RunRows::Months; }
   // The open run's group sums, set in it.
@@ -107,5 +117,25 @@ class MonthRuns final : public Summary {
     bool GroupBegun = false;
   } closing_;
 };
+
+// The run's group sums are set once, where it closes: a record adds to the open run's own
+// sums and to the group's.
+inline void MonthRuns::Add(std::string_view, PeriodKey period, const CallTotals& call) {
+  const TrafficTotals& counters = call;
+  TrafficTotals group = SumOf(group_.Sums, counters);
+  if (open_) {
+    MonthRun& run = runs_.back();
+    run.Sums = SumOf(run.Sums, counters);
+    ++run.Records;
+    run.Last = period;
+    run.Calls += call.Cost;
+  } else {
+    runs_.push_back({counters, 1, call.Cost, period, period, {}, false});
+    open_ = true;
+  }
+  group_.Sums = group;
+  group_.Calls += call.Cost;
+  ++group_.Records;
+}
 
 }  // namespace zevranto

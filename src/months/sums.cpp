@@ -25,10 +25,6 @@ static Totals Summed(const Totals& a, const Totals& b, const std::array<std::int
   return sum;
 }
 
-TrafficTotals SumOf(const TrafficTotals& totals, const TrafficTotals& line) {
-  return Summed(totals, line, kCounterMembers);
-}
-
 CallTotals SumOf(const CallTotals& totals, const CallTotals& call) { return Summed(totals, call, kSummedMembers); }
 
 static std::uint64_t Magnitude(std::int64_t value) {

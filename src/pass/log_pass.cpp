@@ -4,19 +4,15 @@
 #include "base/failure.h"
 #include "io/platform.h"
 #include "io/signals.h"
+#include "months/view_types.h"
 #include "records/record_fields.h"
 
 namespace zevranto {
 
 // With --from or --to, a record counts only with a valid date inside the range.
-static bool InRange(const RecordChoice& records, std::string_view line) {
-  if (!records.From && !records.To) return true;
+bool InRange(const RecordChoice& records, std::string_view line) {
   std::optional<MonthNumber> month = MonthNumber::FromPeriod(ReadLinePeriod(line));
   return month && (!records.From || *month >= *records.From) && (!records.To || *month <= *records.To);
-}
-
-bool Selects(const PassSettings& settings, std::string_view line) {
-  return settings.Records.Connection.Matches(line) && InRange(settings.Records, line);
 }
 
 CallTotals ReadRecord(const PassSettings& settings, std::string_view line, const CounterKeys& keys) {
@@ -29,8 +25,8 @@ CallTotals ReadRecord(const PassSettings& settings, std::string_view line, const
 // The period is rolled before the counters are read: the rows that the record closes
 // stand before a failure of its own, which names the record's file and line (counted only
 // then, by lineNumber).
-template <typename LineNumber>
-static void CountRecord(LogPass& pass, Summary& summary, Renderer& renderer, std::string_view line,
+template <typename View, typename LineNumber>
+static void CountRecord(LogPass& pass, View& summary, Renderer& renderer, std::string_view line,
                         const CounterKeys& keys, const std::string& fileName, LineNumber lineNumber) {
   if (!Selects(pass.Settings, line)) return;
   PeriodKey period = LinePeriodKey(line);
@@ -64,12 +60,14 @@ static void CountWholeLines(LogPass& pass, LineReader& reader, Summary& summary,
       CountLine(pass, reader, summary, renderer, line);
     return;
   }
-  for (IndexedRecord record; pass.Index.Next(record);) {
-    auto lineNumber = [&] {
-      return reader.LineNumber() + static_cast<std::int64_t>(pass.Index.LineIndexOf(record)) + 1;
-    };
-    CountRecord(pass, summary, renderer, record.Line, record.Keys, reader.FileName(), lineNumber);
-  }
+  WithViewType(summary, [&](auto& view) {
+    for (IndexedRecord record; pass.Index.Next(record);) {
+      auto lineNumber = [&] {
+        return reader.LineNumber() + static_cast<std::int64_t>(pass.Index.LineIndexOf(record)) + 1;
+      };
+      CountRecord(pass, view, renderer, record.Line, record.Keys, reader.FileName(), lineNumber);
+    }
+  });
   pass.Statistics.LinesRead += count;
   reader.SkipWholeLines(lines, count);
 }

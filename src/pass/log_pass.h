@@ -41,8 +41,14 @@ struct LogPass {
   std::vector<PieceRoom> Rooms;
 };
 
+// Whether the record's month is within the range of --from and --to.
+bool InRange(const RecordChoice& records, std::string_view line);
+
 // Whether a disconnect record counts: its connection, and its month within the range.
-bool Selects(const PassSettings& settings, std::string_view line);
+inline bool Selects(const PassSettings& settings, std::string_view line) {
+  const RecordChoice& records = settings.Records;
+  return records.Connection.Matches(line) && ((!records.From && !records.To) || InRange(records, line));
+}
 
 // A selected record's counters and, with a tariff, its cost; the first failure ends the run.
 CallTotals ReadRecord(const PassSettings& settings, std::string_view line, const CounterKeys& keys);

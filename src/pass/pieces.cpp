@@ -25,6 +25,7 @@
 #include "io/platform.h"
 #include "io/signals.h"
 #include "months/sums.h"
+#include "months/view_types.h"
 #include "records/record_index.h"
 
 namespace zevranto {
@@ -351,15 +352,17 @@ class PieceCounter {
     piece.Stop = extent.Stop;
     try {
       piece.View->CloseRowsInto(closed);
-      for (IndexedRecord record; index.Next(record);) {
-        if (!Selects(settings_, record.Line)) continue;
-        PeriodKey period = LinePeriodKey(record.Line);
-        ++piece.Records;
-        piece.View->Roll(period, nullptr);
-        CallTotals call = ReadRecord(settings_, record.Line, record.Keys);
-        AddReach(piece.Reach, call);
-        piece.View->Add(record.Line, period, call);
-      }
+      WithViewType(*piece.View, [&](auto& view) {
+        for (IndexedRecord record; index.Next(record);) {
+          if (!Selects(settings_, record.Line)) continue;
+          PeriodKey period = LinePeriodKey(record.Line);
+          ++piece.Records;
+          view.Roll(period, nullptr);
+          CallTotals call = ReadRecord(settings_, record.Line, record.Keys);
+          AddReach(piece.Reach, call);
+          view.Add(record.Line, period, call);
+        }
+      });
       // The rows that no merge can change, put together here, where the renderer can.
       PutTogether(closed, renderer_, spare);
       HandOver(closed, piece);

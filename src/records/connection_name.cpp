@@ -50,8 +50,7 @@ static bool SameName(std::string_view name, std::string_view quotedUpper) {
   return true;
 }
 
-bool ConnectionFilter::Matches(std::string_view line) const {
-  if (typed_.empty()) return true;
+bool ConnectionFilter::NamedIn(std::string_view line) const {
   std::string_view name = FieldText(line, kConnectionKey, true);
   return SameName(name, quotedUpper_) || (!latin1QuotedUpper_.empty() && SameName(name, latin1QuotedUpper_));
 }

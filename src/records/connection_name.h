@@ -21,9 +21,10 @@ class ConnectionFilter {
   bool TypedInUtf8() const { return typedInUtf8_; }
   // Whether the line's CN= value is the name (or its Latin-1 form) in double quotes, the
   // letters a to z in any case.
-  bool Matches(std::string_view line) const;
+  bool Matches(std::string_view line) const { return typed_.empty() || NamedIn(line); }
 
  private:
+  bool NamedIn(std::string_view line) const;
   std::string typed_;
   std::string quotedUpper_;  // '"', the upper case of the letters a to z, '"'
   std::string latin1QuotedUpper_;  // the same of the Latin-1 form; empty where there is none
