@@ -92,7 +92,8 @@ void FinishPass(LogPass& pass, Summary& summary, Renderer& renderer) {
 
 void GiveBackPieceRooms(LogPass& pass) {
   if (pass.Rooms.empty()) return;
-  pass.Rooms = {};
+  pass.Rooms = std::vector<PieceRoom>();
+  pass.SpareRenderers = std::vector<std::unique_ptr<Renderer>>();
   GiveBackFreeMemory();
 }
 

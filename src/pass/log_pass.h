@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "io/line_reader.h"
+#include "months/closed_rows.h"
 #include "months/renderer.h"
 #include "months/summary.h"
 #include "records/record_choice.h"
@@ -28,6 +29,8 @@ struct PassSettings {
 struct PieceRoom {
   std::vector<char> Bytes;  // a piece and a line or two more
   RecordIndex Index;
+  ClosedRows Closed;  // a piece's closed rows, before they are put together
+  std::vector<std::unique_ptr<Renderer>> Spare;  // renderers of merged pieces, with their room
 };
 
 struct LogPass {
@@ -39,6 +42,7 @@ struct LogPass {
   // Given back wherever the pass goes on sequentially, and before the last rows, so that
   // these have the memory that one job has.
   std::vector<PieceRoom> Rooms;
+  std::vector<std::unique_ptr<Renderer>> SpareRenderers;  // of merged pieces, for the threads
 };
 
 // Whether the record's month is within the range of --from and --to.

@@ -117,9 +117,9 @@ class PieceCounter {
         window_(std::max<std::uint64_t>(8 * std::uint64_t{jobs_}, 16)),
         slots_(window_),
         starts_(std::make_unique<std::atomic<std::uint64_t>[]>(count_)),
-        ready_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
+        ready_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)),
+        spare_(pass.SpareRenderers) {
     if (ready_ < 0) return;
-    spare_.reserve(Spares());  // so that giving a renderer back allocates nothing
     // The workers take no interrupt: only the thread that writes the output handles them.
     sigset_t interrupts = NotedSignals(), previous;
     ::pthread_sigmask(SIG_BLOCK, &interrupts, &previous);
@@ -128,6 +128,7 @@ class PieceCounter {
     if (jobs > count_) jobs = static_cast<unsigned>(std::max<std::uint64_t>(count_, 1));
     try {
       if (pass.Rooms.size() < jobs) pass.Rooms.resize(jobs);
+      if (spare_.capacity() < Spares()) spare_.reserve(Spares());  // giving one back allocates nothing
       workers_ = std::make_unique<Thread[]>(jobs);
       for (; started_ < jobs; ++started_) {
         PieceRoom* room = &pass.Rooms[started_];
@@ -155,7 +156,7 @@ class PieceCounter {
   void GiveBack(Piece& piece) {
     std::lock_guard<std::mutex> lock(mutex_);
     for (ClosedStretch& stretch : piece.Closed.After) {
-      if (!stretch.Rendered || spare_.size() >= Spares()) continue;
+      if (!stretch.Rendered || spare_.size() >= spare_.capacity()) continue;
       stretch.Rendered->ClearRows();
       spare_.push_back(std::move(stretch.Rendered));
     }
@@ -195,10 +196,10 @@ class PieceCounter {
       // No room now: a piece that finds none either goes back to the sequential pass.
     }
     RecordIndex& index = room.Index;
-    ClosedRows closed;  // its room serves every piece
-    std::vector<std::unique_ptr<Renderer>> spare;  // renderers of merged pieces, with their room
+    ClosedRows& closed = room.Closed;  // its room serves every piece
+    std::vector<std::unique_ptr<Renderer>>& spare = room.Spare;
     try {
-      spare.reserve(closed.After.size());
+      spare.reserve(1);
     } catch (const std::bad_alloc&) {
       // None then: each piece makes its own.
     }
@@ -206,8 +207,10 @@ class PieceCounter {
       std::uint64_t i;
       {
         std::unique_lock<std::mutex> lock(mutex_);
-        for (; spare.size() < spare.capacity() && !spare_.empty(); spare_.pop_back())
+        if (spare.empty() && spare.capacity() > 0 && !spare_.empty()) {  // one, which most pieces need
           spare.push_back(std::move(spare_.back()));
+          spare_.pop_back();
+        }
         if (!stop_ && next_ < count_ && !HasRoom()) {
           ++sleepers_;
           room_.wait(lock, [&] { return stop_ || next_ >= count_ || HasRoom(); });
@@ -411,8 +414,8 @@ class PieceCounter {
   unsigned sleepers_ = 0;  // workers waiting for room
   // Renderers kept for the pieces to come: enough that most pieces find one, few enough
   // that their room is not the most of the memory.
-  std::size_t Spares() const { return jobs_ / 2 + 1; }
-  std::vector<std::unique_ptr<Renderer>> spare_;  // renderers of merged pieces
+  std::size_t Spares() const { return jobs_; }
+  std::vector<std::unique_ptr<Renderer>>& spare_;  // renderers of merged pieces, kept between generations
   std::atomic<bool> stop_ = false;
   std::unique_ptr<Thread[]> workers_;
   unsigned started_ = 0;
