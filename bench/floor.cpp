@@ -1,0 +1,191 @@
+// The floor of the pass: the log's generations read in the pass's pieces (1 MiB, pread, a
+// thread per job) and nothing done with them but count their LF bytes; prints the count.
+//   floor [--jobs=N] [--piece-size=BYTES] [--hint=plain|sequential|willneed|readahead]
+//         [--ahead=PIECES] [--drop-cache] [FILE]...
+// Without FILEs, the generations that the program reads, found as it finds them (isdn.cfg in
+// the current directory), oldest first. The threads take the pieces of every generation in
+// that order from one counter: no generation waits for the last piece of the one before.
+// --hint tries a way of reading ahead for a cold file: plain pread; POSIX_FADV_SEQUENTIAL on
+// each file; POSIX_FADV_WILLNEED or readahead(2) on the piece --ahead pieces past the one a
+// thread takes. --drop-cache drops the files from the page cache instead, and counts nothing.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "io/config_lookup.h"
+#include "io/generations.h"
+#include "io/line_reader.h"
+#include "pass/pieces.h"
+
+namespace {
+
+enum class Hint { Plain, Sequential, WillNeed, ReadAhead };
+
+struct File {
+  int Fd;
+  std::uint64_t Size;
+  std::uint64_t FirstPiece;  // the number of the pieces of the files before it
+};
+
+struct Floor {
+  std::vector<File> Files;
+  std::uint64_t PieceSize = std::uint64_t{1} << 20;
+  std::uint64_t Pieces = 0;
+  Hint How = Hint::Plain;
+  std::uint64_t Ahead = 0;
+  std::atomic<std::uint64_t> Next = 0;
+  std::atomic<std::uint64_t> Lines = 0;
+};
+
+const File& FileOf(const Floor& floor, std::uint64_t piece) {
+  auto after = std::upper_bound(floor.Files.begin(), floor.Files.end(), piece,
+                                [](std::uint64_t i, const File& file) { return i < file.FirstPiece; });
+  return *(after - 1);
+}
+
+void HintPiece(const Floor& floor, std::uint64_t piece) {
+  if (piece >= floor.Pieces) return;
+  const File& file = FileOf(floor, piece);
+  auto offset = static_cast<off_t>((piece - file.FirstPiece) * floor.PieceSize);
+  if (floor.How == Hint::WillNeed)
+    ::posix_fadvise(file.Fd, offset, static_cast<off_t>(floor.PieceSize), POSIX_FADV_WILLNEED);
+  else ::readahead(file.Fd, offset, floor.PieceSize);
+}
+
+// The LF bytes of [data, data + size), in byte lanes that the compiler makes vectors of:
+// std::count widens every byte to 64 bits and runs at a third of the pace.
+std::uint64_t CountLf(const char* data, std::size_t size) {
+  constexpr std::size_t kLanes = 64, kBlock = 255 * kLanes;  // a lane holds 255 at most
+  std::uint64_t count = 0;
+  while (size > 0) {
+    std::size_t block = std::min(size, kBlock), i = 0;
+    unsigned char lanes[kLanes] = {};
+    for (; i + kLanes <= block; i += kLanes)
+      for (std::size_t j = 0; j < kLanes; ++j) lanes[j] += data[i + j] == '\n';
+    for (; i < block; ++i) count += data[i] == '\n';
+    for (unsigned char lane : lanes) count += lane;
+    data += block;
+    size -= block;
+  }
+  return count;
+}
+
+void Work(Floor& floor) {
+  std::unique_ptr<char[]> bytes(new char[floor.PieceSize]);
+  std::uint64_t lines = 0;
+  for (std::uint64_t i; (i = floor.Next.fetch_add(1, std::memory_order_relaxed)) < floor.Pieces;) {
+    if (floor.How == Hint::WillNeed || floor.How == Hint::ReadAhead) HintPiece(floor, i + floor.Ahead);
+    const File& file = FileOf(floor, i);
+    std::uint64_t offset = (i - file.FirstPiece) * floor.PieceSize;
+    std::size_t size = static_cast<std::size_t>(std::min(floor.PieceSize, file.Size - offset)), done = 0;
+    while (done < size) {
+      ssize_t n = ::pread(file.Fd, bytes.get() + done, size - done, static_cast<off_t>(offset + done));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;  // a file that shrank: the count is of what was there
+      done += static_cast<std::size_t>(n);
+    }
+    lines += CountLf(bytes.get(), done);
+  }
+  floor.Lines.fetch_add(lines, std::memory_order_relaxed);
+}
+
+bool Option(const char* arg, const char* name, const char*& value) {
+  std::size_t length = std::strlen(name);
+  if (std::strncmp(arg, name, length) != 0 || arg[length] != '=') return false;
+  value = arg + length + 1;
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Floor floor;
+  unsigned jobs = zevranto::AvailableProcessors();
+  bool drop = false;
+  std::vector<std::string> names;
+  for (int i = 1; i < argc; ++i) {
+    const char* value;
+    if (Option(argv[i], "--jobs", value)) {
+      jobs = static_cast<unsigned>(std::max(1L, std::strtol(value, nullptr, 10)));
+    } else if (Option(argv[i], "--piece-size", value)) {
+      floor.PieceSize = std::max<std::uint64_t>(std::strtoull(value, nullptr, 10), 4096);
+    } else if (Option(argv[i], "--ahead", value)) {
+      floor.Ahead = std::strtoull(value, nullptr, 10);
+    } else if (Option(argv[i], "--hint", value)) {
+      std::string how = value;
+      if (how == "plain") floor.How = Hint::Plain;
+      else if (how == "sequential") floor.How = Hint::Sequential;
+      else if (how == "willneed") floor.How = Hint::WillNeed;
+      else if (how == "readahead") floor.How = Hint::ReadAhead;
+      else {
+        std::fprintf(stderr, "floor: --hint is plain, sequential, willneed or readahead\n");
+        return 2;
+      }
+    } else if (std::strcmp(argv[i], "--drop-cache") == 0) {
+      drop = true;
+    } else if (argv[i][0] == '-' && argv[i][1] == '-') {
+      std::fprintf(stderr, "floor: unknown option %s\n", argv[i]);
+      return 2;
+    } else {
+      names.push_back(argv[i]);
+    }
+  }
+  if (floor.Ahead == 0) floor.Ahead = jobs;
+  if (names.empty()) {
+    zevranto::LineReader reader;
+    zevranto::LogLookup lookup = zevranto::FindLogFileName(reader, "isdn.cfg");
+    if (lookup.Error != zevranto::LookupError::None) {
+      std::fprintf(stderr, "floor: %s\n", zevranto::LookupErrorText(lookup, "isdn.cfg").c_str());
+      return 1;
+    }
+    for (int generation = 9; generation >= 0; --generation)
+      names.push_back(zevranto::GenerationName(lookup.LogFileName, generation));
+  }
+
+  // Generations that are not there are passed over, as the program passes them over.
+  for (const std::string& name : names) {
+    int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat info {};
+    if (fd < 0 || ::fstat(fd, &info) != 0) {
+      if (fd < 0 && errno == ENOENT) continue;
+      std::fprintf(stderr, "floor: %s: %s\n", name.c_str(), std::strerror(errno));
+      return 1;
+    }
+    auto size = static_cast<std::uint64_t>(info.st_size);
+    if (drop) {
+      // Clean pages only, which a log that is not being written has.
+      if (int error = ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED); error != 0) {
+        std::fprintf(stderr, "floor: %s: %s\n", name.c_str(), std::strerror(error));
+        return 1;
+      }
+      ::close(fd);
+      continue;
+    }
+    if (floor.How == Hint::Sequential) ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    floor.Files.push_back({fd, size, floor.Pieces});
+    floor.Pieces += (size + floor.PieceSize - 1) / floor.PieceSize;
+  }
+  if (drop) return 0;
+
+  if (floor.How == Hint::WillNeed || floor.How == Hint::ReadAhead)
+    for (std::uint64_t i = 0; i < floor.Ahead; ++i) HintPiece(floor, i);
+  jobs = static_cast<unsigned>(std::min<std::uint64_t>(jobs, std::max<std::uint64_t>(floor.Pieces, 1)));
+  std::vector<std::thread> threads;
+  for (unsigned i = 0; i < jobs; ++i) threads.emplace_back(Work, std::ref(floor));
+  for (std::thread& thread : threads) thread.join();
+  std::printf("%llu\n", static_cast<unsigned long long>(floor.Lines.load()));
+  return 0;
+}
