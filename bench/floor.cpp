@@ -1,13 +1,16 @@
 // The floor of the pass: the log's generations read in the pass's pieces (1 MiB, pread, a
 // thread per job) and nothing done with them but count their LF bytes; prints the count.
-//   floor [--jobs=N] [--piece-size=BYTES] [--hint=plain|sequential|willneed|readahead]
-//         [--ahead=PIECES] [--drop-cache] [FILE]...
+//   floor [--jobs=N] [--piece-size=BYTES] [--hint=plain|sequential|willneed|readahead|leader|reader]
+//         [--ahead=PIECES] [--span=PIECES] [--drop-cache] [FILE]...
 // Without FILEs, the generations that the program reads, found as it finds them (isdn.cfg in
 // the current directory), oldest first. The threads take the pieces of every generation in
 // that order from one counter: no generation waits for the last piece of the one before.
 // --hint tries a way of reading ahead for a cold file: plain pread; POSIX_FADV_SEQUENTIAL on
-// each file; POSIX_FADV_WILLNEED or readahead(2) on the piece --ahead pieces past the one a
-// thread takes. --drop-cache drops the files from the page cache instead, and counts nothing.
+// each file; POSIX_FADV_WILLNEED or readahead(2), by the thread that takes the first piece of
+// a span of --span pieces, on the span --ahead pieces (default: the jobs) past it; or, by a
+// thread of its own that stays at most --ahead pieces past the pieces taken, readahead(2)
+// span after span (leader) or pread(2) of each piece, thrown away (reader). --drop-cache
+// drops the files from the page cache instead, and counts nothing.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,6 +18,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -32,7 +36,7 @@
 
 namespace {
 
-enum class Hint { Plain, Sequential, WillNeed, ReadAhead };
+enum class Hint { Plain, Sequential, WillNeed, ReadAhead, Leader, Reader };
 
 struct File {
   int Fd;
@@ -45,7 +49,8 @@ struct Floor {
   std::uint64_t PieceSize = std::uint64_t{1} << 20;
   std::uint64_t Pieces = 0;
   Hint How = Hint::Plain;
-  std::uint64_t Ahead = 0;
+  std::uint64_t Ahead = 0;  // pieces
+  std::uint64_t Span = 1;  // pieces a hint covers
   std::atomic<std::uint64_t> Next = 0;
   std::atomic<std::uint64_t> Lines = 0;
 };
@@ -56,13 +61,38 @@ const File& FileOf(const Floor& floor, std::uint64_t piece) {
   return *(after - 1);
 }
 
-void HintPiece(const Floor& floor, std::uint64_t piece) {
-  if (piece >= floor.Pieces) return;
-  const File& file = FileOf(floor, piece);
-  auto offset = static_cast<off_t>((piece - file.FirstPiece) * floor.PieceSize);
-  if (floor.How == Hint::WillNeed)
-    ::posix_fadvise(file.Fd, offset, static_cast<off_t>(floor.PieceSize), POSIX_FADV_WILLNEED);
-  else ::readahead(file.Fd, offset, floor.PieceSize);
+// Pieces [from, to) asked for ahead, one call for those of each file.
+void HintPieces(const Floor& floor, std::uint64_t from, std::uint64_t to) {
+  for (to = std::min(to, floor.Pieces); from < to;) {
+    const File& file = FileOf(floor, from);
+    std::uint64_t stop = std::min(to, file.FirstPiece + (file.Size + floor.PieceSize - 1) / floor.PieceSize);
+    auto offset = static_cast<off_t>((from - file.FirstPiece) * floor.PieceSize);
+    std::size_t size = (stop - from) * floor.PieceSize;
+    if (floor.How == Hint::WillNeed) ::posix_fadvise(file.Fd, offset, static_cast<off_t>(size), POSIX_FADV_WILLNEED);
+    else ::readahead(file.Fd, offset, size);
+    from = stop;
+  }
+}
+
+// --hint=leader: a thread of its own asks for the pieces in order, a span at a time, while it
+// is less than --ahead pieces past the pieces the workers took.
+// --hint=reader: the same, but the thread reads the pieces (and throws them away), so that the
+// kernel's own readahead of a sequential reader runs ahead of the workers.
+void Lead(Floor& floor) {
+  std::unique_ptr<char[]> bytes(floor.How == Hint::Reader ? new char[floor.PieceSize] : nullptr);
+  for (std::uint64_t at = 0; at < floor.Pieces; at += floor.Span) {
+    while (at >= floor.Next.load(std::memory_order_relaxed) + floor.Ahead)
+      std::this_thread::sleep_for(std::chrono::microseconds(100));
+    if (!bytes) {
+      HintPieces(floor, at, at + floor.Span);
+      continue;
+    }
+    for (std::uint64_t piece = at; piece < std::min(at + floor.Span, floor.Pieces); ++piece) {
+      const File& file = FileOf(floor, piece);
+      auto offset = static_cast<off_t>((piece - file.FirstPiece) * floor.PieceSize);
+      if (::pread(file.Fd, bytes.get(), floor.PieceSize, offset) < 0) return;  // the workers read it then
+    }
+  }
 }
 
 // The LF bytes of [data, data + size), in byte lanes that the compiler makes vectors of:
@@ -87,7 +117,8 @@ void Work(Floor& floor) {
   std::unique_ptr<char[]> bytes(new char[floor.PieceSize]);
   std::uint64_t lines = 0;
   for (std::uint64_t i; (i = floor.Next.fetch_add(1, std::memory_order_relaxed)) < floor.Pieces;) {
-    if (floor.How == Hint::WillNeed || floor.How == Hint::ReadAhead) HintPiece(floor, i + floor.Ahead);
+    if ((floor.How == Hint::WillNeed || floor.How == Hint::ReadAhead) && i % floor.Span == 0)
+      HintPieces(floor, i + floor.Ahead, i + floor.Ahead + floor.Span);
     const File& file = FileOf(floor, i);
     std::uint64_t offset = (i - file.FirstPiece) * floor.PieceSize;
     std::size_t size = static_cast<std::size_t>(std::min(floor.PieceSize, file.Size - offset)), done = 0;
@@ -124,14 +155,18 @@ int main(int argc, char** argv) {
       floor.PieceSize = std::max<std::uint64_t>(std::strtoull(value, nullptr, 10), 4096);
     } else if (Option(argv[i], "--ahead", value)) {
       floor.Ahead = std::strtoull(value, nullptr, 10);
+    } else if (Option(argv[i], "--span", value)) {
+      floor.Span = std::max<std::uint64_t>(std::strtoull(value, nullptr, 10), 1);
     } else if (Option(argv[i], "--hint", value)) {
       std::string how = value;
       if (how == "plain") floor.How = Hint::Plain;
       else if (how == "sequential") floor.How = Hint::Sequential;
       else if (how == "willneed") floor.How = Hint::WillNeed;
       else if (how == "readahead") floor.How = Hint::ReadAhead;
+      else if (how == "leader") floor.How = Hint::Leader;
+      else if (how == "reader") floor.How = Hint::Reader;
       else {
-        std::fprintf(stderr, "floor: --hint is plain, sequential, willneed or readahead\n");
+        std::fprintf(stderr, "floor: --hint is plain, sequential, willneed, readahead, leader or reader\n");
         return 2;
       }
     } else if (std::strcmp(argv[i], "--drop-cache") == 0) {
@@ -144,6 +179,7 @@ int main(int argc, char** argv) {
     }
   }
   if (floor.Ahead == 0) floor.Ahead = jobs;
+  floor.Ahead = (floor.Ahead + floor.Span - 1) / floor.Span * floor.Span;  // a whole number of spans
   if (names.empty()) {
     zevranto::LineReader reader;
     zevranto::LogLookup lookup = zevranto::FindLogFileName(reader, "isdn.cfg");
@@ -181,9 +217,10 @@ int main(int argc, char** argv) {
   if (drop) return 0;
 
   if (floor.How == Hint::WillNeed || floor.How == Hint::ReadAhead)
-    for (std::uint64_t i = 0; i < floor.Ahead; ++i) HintPiece(floor, i);
+    for (std::uint64_t i = 0; i < floor.Ahead; i += floor.Span) HintPieces(floor, i, i + floor.Span);
   jobs = static_cast<unsigned>(std::min<std::uint64_t>(jobs, std::max<std::uint64_t>(floor.Pieces, 1)));
   std::vector<std::thread> threads;
+  if (floor.How == Hint::Leader || floor.How == Hint::Reader) threads.emplace_back(Lead, std::ref(floor));
   for (unsigned i = 0; i < jobs; ++i) threads.emplace_back(Work, std::ref(floor));
   for (std::thread& thread : threads) thread.join();
   std::printf("%llu\n", static_cast<unsigned long long>(floor.Lines.load()));
