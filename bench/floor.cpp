@@ -1,7 +1,8 @@
 // The floor of the pass: the log's generations read in the pass's pieces (1 MiB, pread, a
 // thread per job) and nothing done with them but count their LF bytes; prints the count.
 //   floor [--jobs=N] [--piece-size=BYTES] [--hint=plain|sequential|willneed|readahead|leader|reader]
-//         [--ahead=PIECES] [--span=PIECES] [--drop-cache] [FILE]...
+//         [--ahead=PIECES] [--span=PIECES] [--boundary-reads] [--margin=BYTES] [--per-generation]
+//         [--drop-cache] [FILE]...
 // Without FILEs, the generations that the program reads, found as it finds them (isdn.cfg in
 // the current directory), oldest first. The threads take the pieces of every generation in
 // that order from one counter: no generation waits for the last piece of the one before.
@@ -51,6 +52,9 @@ struct Floor {
   Hint How = Hint::Plain;
   std::uint64_t Ahead = 0;  // pieces
   std::uint64_t Span = 1;  // pieces a hint covers
+  bool Boundaries = false;  // --boundary-reads
+  std::uint64_t Margin = 0;  // --margin
+  std::uint64_t End = 0;  // the pieces the threads take end here
   std::atomic<std::uint64_t> Next = 0;
   std::atomic<std::uint64_t> Lines = 0;
 };
@@ -80,14 +84,14 @@ void HintPieces(const Floor& floor, std::uint64_t from, std::uint64_t to) {
 // kernel's own readahead of a sequential reader runs ahead of the workers.
 void Lead(Floor& floor) {
   std::unique_ptr<char[]> bytes(floor.How == Hint::Reader ? new char[floor.PieceSize] : nullptr);
-  for (std::uint64_t at = 0; at < floor.Pieces; at += floor.Span) {
+  for (std::uint64_t at = floor.Next.load(); at < floor.End; at += floor.Span) {
     while (at >= floor.Next.load(std::memory_order_relaxed) + floor.Ahead)
       std::this_thread::sleep_for(std::chrono::microseconds(100));
     if (!bytes) {
       HintPieces(floor, at, at + floor.Span);
       continue;
     }
-    for (std::uint64_t piece = at; piece < std::min(at + floor.Span, floor.Pieces); ++piece) {
+    for (std::uint64_t piece = at; piece < std::min(at + floor.Span, floor.End); ++piece) {
       const File& file = FileOf(floor, piece);
       auto offset = static_cast<off_t>((piece - file.FirstPiece) * floor.PieceSize);
       if (::pread(file.Fd, bytes.get(), floor.PieceSize, offset) < 0) return;  // the workers read it then
@@ -113,22 +117,40 @@ std::uint64_t CountLf(const char* data, std::size_t size) {
   return count;
 }
 
+// What pread gives of [offset, offset + size); less only where the file shrank.
+std::size_t ReadAll(int fd, std::uint64_t offset, char* data, std::size_t size) {
+  std::size_t done = 0;
+  while (done < size) {
+    ssize_t n = ::pread(fd, data + done, size - done, static_cast<off_t>(offset + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  return done;
+}
+
+// --boundary-reads: before the piece, 4 KiB where it begins and where it ends, as the pass
+// searches the line ends now. --margin=BYTES: the piece read in one call with the byte
+// before it and BYTES after it, where a pass would find both line ends in what it read.
 void Work(Floor& floor) {
-  std::unique_ptr<char[]> bytes(new char[floor.PieceSize]);
+  std::unique_ptr<char[]> bytes(new char[floor.PieceSize + floor.Margin + 1]);
   std::uint64_t lines = 0;
-  for (std::uint64_t i; (i = floor.Next.fetch_add(1, std::memory_order_relaxed)) < floor.Pieces;) {
+  for (std::uint64_t i; (i = floor.Next.fetch_add(1, std::memory_order_relaxed)) < floor.End;) {
     if ((floor.How == Hint::WillNeed || floor.How == Hint::ReadAhead) && i % floor.Span == 0)
       HintPieces(floor, i + floor.Ahead, i + floor.Ahead + floor.Span);
     const File& file = FileOf(floor, i);
     std::uint64_t offset = (i - file.FirstPiece) * floor.PieceSize;
-    std::size_t size = static_cast<std::size_t>(std::min(floor.PieceSize, file.Size - offset)), done = 0;
-    while (done < size) {
-      ssize_t n = ::pread(file.Fd, bytes.get() + done, size - done, static_cast<off_t>(offset + done));
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;  // a file that shrank: the count is of what was there
-      done += static_cast<std::size_t>(n);
+    auto size = static_cast<std::size_t>(std::min(floor.PieceSize, file.Size - offset));
+    if (floor.Boundaries) {
+      char probe[4096];
+      if (offset > 0) ReadAll(file.Fd, offset - 1, probe, sizeof probe);
+      if (offset + size < file.Size) ReadAll(file.Fd, offset + size - 1, probe, sizeof probe);
     }
-    lines += CountLf(bytes.get(), done);
+    std::uint64_t before = offset > 0 && floor.Margin > 0 ? 1 : 0;
+    std::size_t after = static_cast<std::size_t>(std::min(floor.Margin, file.Size - offset - size));
+    std::size_t done = ReadAll(file.Fd, offset - before, bytes.get(), before + size + after);
+    done = std::min(done, before + size);
+    lines += done > before ? CountLf(bytes.get() + before, done - before) : 0;
   }
   floor.Lines.fetch_add(lines, std::memory_order_relaxed);
 }
@@ -145,7 +167,7 @@ bool Option(const char* arg, const char* name, const char*& value) {
 int main(int argc, char** argv) {
   Floor floor;
   unsigned jobs = zevranto::AvailableProcessors();
-  bool drop = false;
+  bool drop = false, perGeneration = false;
   std::vector<std::string> names;
   for (int i = 1; i < argc; ++i) {
     const char* value;
@@ -169,6 +191,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "floor: --hint is plain, sequential, willneed, readahead, leader or reader\n");
         return 2;
       }
+    } else if (Option(argv[i], "--margin", value)) {
+      floor.Margin = std::strtoull(value, nullptr, 10);
+    } else if (std::strcmp(argv[i], "--boundary-reads") == 0) {
+      floor.Boundaries = true;
+    } else if (std::strcmp(argv[i], "--per-generation") == 0) {
+      perGeneration = true;
     } else if (std::strcmp(argv[i], "--drop-cache") == 0) {
       drop = true;
     } else if (argv[i][0] == '-' && argv[i][1] == '-') {
@@ -219,10 +247,15 @@ int main(int argc, char** argv) {
   if (floor.How == Hint::WillNeed || floor.How == Hint::ReadAhead)
     for (std::uint64_t i = 0; i < floor.Ahead; i += floor.Span) HintPieces(floor, i, i + floor.Span);
   jobs = static_cast<unsigned>(std::min<std::uint64_t>(jobs, std::max<std::uint64_t>(floor.Pieces, 1)));
-  std::vector<std::thread> threads;
-  if (floor.How == Hint::Leader || floor.How == Hint::Reader) threads.emplace_back(Lead, std::ref(floor));
-  for (unsigned i = 0; i < jobs; ++i) threads.emplace_back(Work, std::ref(floor));
-  for (std::thread& thread : threads) thread.join();
+  // --per-generation: threads started and joined for each generation, as the pass does.
+  for (std::size_t f = 0; f < floor.Files.size(); f = perGeneration ? f + 1 : floor.Files.size()) {
+    floor.Next = floor.Files[f].FirstPiece;
+    floor.End = perGeneration && f + 1 < floor.Files.size() ? floor.Files[f + 1].FirstPiece : floor.Pieces;
+    std::vector<std::thread> threads;
+    if (floor.How == Hint::Leader || floor.How == Hint::Reader) threads.emplace_back(Lead, std::ref(floor));
+    for (unsigned i = 0; i < jobs; ++i) threads.emplace_back(Work, std::ref(floor));
+    for (std::thread& thread : threads) thread.join();
+  }
   std::printf("%llu\n", static_cast<unsigned long long>(floor.Lines.load()));
   return 0;
 }
