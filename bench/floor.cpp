@@ -1,4 +1,4 @@
-// The floor of the pass: the log's generations read in the pass's pieces (1 MiB, pread, a
+// The floor of the pass: the log's generations read in the pass's pieces (512 KiB, pread, a
 // thread per job) and nothing done with them but count their LF bytes; prints the count.
 //   floor [--jobs=N] [--piece-size=BYTES] [--hint=plain|sequential|willneed|readahead|leader|reader]
 //         [--ahead=PIECES] [--span=PIECES] [--boundary-reads] [--margin=BYTES] [--per-generation]
@@ -33,6 +33,7 @@
 #include "io/config_lookup.h"
 #include "io/generations.h"
 #include "io/line_reader.h"
+#include "pass/log_pass.h"
 #include "pass/pieces.h"
 
 namespace {
@@ -47,7 +48,7 @@ struct File {
 
 struct Floor {
   std::vector<File> Files;
-  std::uint64_t PieceSize = std::uint64_t{1} << 20;
+  std::uint64_t PieceSize = zevranto::LogPass{}.PieceSize;  // the pass's own
   std::uint64_t Pieces = 0;
   Hint How = Hint::Plain;
   std::uint64_t Ahead = 0;  // pieces
