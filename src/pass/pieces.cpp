@@ -65,31 +65,6 @@ bool ReadAt(int fd, std::uint64_t offset, char* data, std::size_t size) {
   return true;
 }
 
-// Where a line begins after byte at - 1: just after the first LF in [at - 1, limit).
-struct LineStart {
-  bool Found = false;
-  bool Failed = false;  // the file gave less
-  std::uint64_t At = 0;
-};
-
-LineStart FirstLineStart(int fd, std::uint64_t at, std::uint64_t limit) {
-  LineStart start;
-  char window[4096];
-  for (std::uint64_t from = at - 1; from < limit; from += sizeof window) {
-    auto size = static_cast<std::size_t>(std::min<std::uint64_t>(sizeof window, limit - from));
-    if (!ReadAt(fd, from, window, size)) {
-      start.Failed = true;
-      return start;
-    }
-    if (const void* lf = std::memchr(window, '\n', size)) {
-      start.Found = true;
-      start.At = from + static_cast<std::uint64_t>(static_cast<const char*>(lf) - window) + 1;
-      return start;
-    }
-  }
-  return start;
-}
-
 // Just after the last LF before size, or 0.
 std::uint64_t WholeLinesEnd(int fd, std::uint64_t size) {
   char window[65536];
@@ -299,20 +274,39 @@ class PieceCounter {
   // Piece i begins after the first LF of its own stretch and ends after the first LF at or
   // after the stretch's last byte, which is where the next piece that holds a line begins.
   // A piece whose stretch holds no LF lies inside a line that an earlier piece holds, and is
-  // empty: so a long line is searched through once, by the piece that it begins in. Memory
+  // empty: so a long line is searched through once, by the piece that it begins in (and a
+  // piece that the line's end, published, shows inside it reads nothing). Both ends are
+  // found in the read that brings the piece, but for a line longer than the margin. Memory
   // that runs out (or anything else the thread cannot count) makes the piece one to be read
   // again the sequential way, where a failure is reported as in one pass.
   Piece Count(std::uint64_t i, std::vector<char>& bytes, RecordIndex& index, ClosedRows& closed,
               std::vector<std::unique_ptr<Renderer>>& spare) const {
     Piece piece;
     try {
-      LineStart start{true, false, 0};
-      if (std::uint64_t known = i > 0 ? starts_[i].load(std::memory_order_acquire) : 0; known > 0)
-        start.At = known;  // found by the piece before, which ends there
-      else if (i > 0) start = FirstLineStart(fd_, i * pieceSize_, std::min(end_, (i + 1) * pieceSize_));
-      piece.Trouble = start.Failed;
-      if (!start.Found || (i + 1 < count_ && start.At >= (i + 1) * pieceSize_)) return piece;
-      return CountOrRaise(start.At, FindEnd(i, start.At, bytes), bytes, index, closed, spare);
+      std::uint64_t known = i > 0 ? starts_[i].load(std::memory_order_acquire) : 0;
+      if (known > 0 && i + 1 < count_ && known >= (i + 1) * pieceSize_) return piece;  // inside a long line
+      // The piece's stretch and its ends in one read: a disk round trip each on a cold file.
+      std::uint64_t from = i > 0 ? i * pieceSize_ - 1 : 0;
+      std::uint64_t stretchEnd = std::min(end_, (i + 1) * pieceSize_);
+      std::uint64_t readEnd = std::min(end_, stretchEnd + kEndMargin);
+      bytes.resize(static_cast<std::size_t>(readEnd - from));
+      if (!ReadAt(fd_, from, bytes.data(), bytes.size())) {
+        piece.Trouble = true;
+        return piece;
+      }
+      std::string_view read(bytes.data(), bytes.size());
+      std::uint64_t start = 0;
+      if (i > 0) {
+        std::size_t lf = read.find('\n');
+        if (lf == std::string_view::npos || from + lf >= stretchEnd) return piece;  // inside a line before
+        start = from + lf + 1;
+        if (i + 1 < count_ && start >= (i + 1) * pieceSize_) return piece;
+      }
+      if (i + 1 == count_) return CountLines(read.substr(start - from), end_, index, closed, spare);
+      std::size_t lf = read.find('\n', static_cast<std::size_t>((i + 1) * pieceSize_ - 1 - from));
+      if (lf != std::string_view::npos)
+        return CountLines(read.substr(start - from, from + lf + 1 - start), from + lf + 1, index, closed, spare);
+      return CountOrRaise(start, FindEnd(i, start, bytes), bytes, index, closed, spare);  // a long line
     } catch (const std::exception&) {
       piece.Trouble = true;
       return piece;
@@ -347,12 +341,21 @@ class PieceCounter {
       }
       done += step;
     }
-    if (stop_.load(std::memory_order_relaxed) || !index.Build({bytes.data(), bytes.size()})) {
+    return CountLines({bytes.data(), bytes.size()}, extent.Stop, index, closed, spare);
+  }
+
+  // The piece's whole lines, which end at stop in the file.
+  Piece CountLines(std::string_view lines, std::uint64_t stop, RecordIndex& index, ClosedRows& closed,
+                   std::vector<std::unique_ptr<Renderer>>& spare) const {
+    Piece piece;
+    piece.View = model_.Fresh();
+    if (lines.empty()) return piece;
+    if (stop_.load(std::memory_order_relaxed) || !index.Build(lines)) {
       piece.Trouble = true;
       return piece;
     }
     piece.Lines = static_cast<std::int64_t>(index.LineCount());
-    piece.Stop = extent.Stop;
+    piece.Stop = stop;
     try {
       piece.View->CloseRowsInto(closed);
       WithViewType(*piece.View, [&](auto& view) {
@@ -402,6 +405,7 @@ class PieceCounter {
   unsigned jobs_;
   std::uint64_t window_;  // pieces ahead of the merge at most: the slots
   static constexpr std::size_t kHeldPerJob = 128 * 1024;  // what pieces done may hold, a job
+  static constexpr std::size_t kEndMargin = 4096;  // read with a piece, for the line that ends it
   std::vector<Piece> slots_;
   // Where piece i begins, once the piece before found its end (0: not yet).
   std::unique_ptr<std::atomic<std::uint64_t>[]> starts_;
