@@ -51,8 +51,7 @@ int Execute(Run& run) {
     WriteErrorLine(noLogLine);
     return 1;
   }
-  for (OpenedGeneration& generation : generations.All)
-    CountOpenedGeneration(run.Pass, run.Reader, generation, *run.View, *run.Report);
+  CountOpenedGenerations(run.Pass, run.Reader, generations.All, *run.View, *run.Report);
   run.Pass.Statistics.ElapsedMilliseconds = MonotonicMilliseconds() - start;
   FinishPass(run.Pass, *run.View, *run.Report);
   run.Out.FlushAndCheck();

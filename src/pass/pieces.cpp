@@ -78,16 +78,36 @@ std::uint64_t WholeLinesEnd(int fd, std::uint64_t size) {
   return 0;
 }
 
+// A generation counted in pieces: its descriptor, the end of its whole lines, and the
+// numbers of its pieces among those of the generations counted together.
+struct PieceFile {
+  int Fd = -1;
+  std::uint64_t End = 0;
+  std::uint64_t First = 0, Count = 0;
+};
+
+// The pieces of files, numbered across them in order: the threads go on from one file to the
+// next without waiting for the merge to finish the one before.
+std::vector<PieceFile> Numbered(std::vector<PieceFile> files, std::uint64_t pieceSize) {
+  std::uint64_t first = 0;
+  for (PieceFile& file : files) {
+    file.First = first;
+    file.Count = (file.End + pieceSize - 1) / pieceSize;
+    first += file.Count;
+  }
+  return files;
+}
+
 class PieceCounter {
  public:
-  PieceCounter(LogPass& pass, const Summary& model, const Renderer& renderer, int fd, std::uint64_t end, unsigned jobs)
+  PieceCounter(LogPass& pass, const Summary& model, const Renderer& renderer, const std::vector<PieceFile>& files,
+               unsigned jobs)
       : settings_(pass.Settings),
         model_(model),
         renderer_(renderer),
-        fd_(fd),
-        end_(end),
         pieceSize_(std::max<std::size_t>(pass.PieceSize, 1)),
-        count_((end + pieceSize_ - 1) / pieceSize_),
+        files_(Numbered(files, pieceSize_)),
+        count_(files_.empty() ? 0 : files_.back().First + files_.back().Count),
         jobs_(std::max(jobs, 1u)),
         window_(std::max<std::uint64_t>(8 * std::uint64_t{jobs_}, 16)),
         slots_(window_),
@@ -137,6 +157,14 @@ class PieceCounter {
     }
   }
   std::uint64_t Count() const { return count_; }
+  const std::vector<PieceFile>& Files() const { return files_; }
+
+  // The file of piece i.
+  const PieceFile& FileOf(std::uint64_t i) const {
+    return *(std::upper_bound(files_.begin(), files_.end(), i,
+                              [](std::uint64_t piece, const PieceFile& file) { return piece < file.First; }) -
+             1);
+  }
 
   // Piece i, once its thread is done with it; an interrupt ends the wait. Only a worker
   // that waits for room is woken.
@@ -228,14 +256,15 @@ class PieceCounter {
   // steps that grow: what it read is at its place while it follows on from there (a line of
   // usual length), and a longer line goes round in that room, to be read whole once found.
   // The search gives up when the run stops.
-  Extent FindEnd(std::uint64_t i, std::uint64_t start, std::vector<char>& bytes) const {
+  Extent FindEnd(const PieceFile& file, std::uint64_t i, std::uint64_t start, std::vector<char>& bytes) const {
     Extent extent;
-    if (i + 1 == count_) {
-      extent.Stop = extent.ReadFrom = end_;
+    const std::uint64_t end = file.End;
+    if (i + 1 == file.Count) {
+      extent.Stop = extent.ReadFrom = end;
       return extent;
     }
     constexpr std::size_t kFirstStep = 4096, kLargestRoom = std::size_t{1} << 20;
-    std::uint64_t from = (i + 1) * pieceSize_ - 1;  // below end_, which follows an LF
+    std::uint64_t from = (i + 1) * pieceSize_ - 1;  // below end, which follows an LF
     auto at = static_cast<std::size_t>(from - start);
     try {
       std::size_t spare = bytes.capacity() > at ? bytes.capacity() - at : 0;
@@ -247,26 +276,26 @@ class PieceCounter {
           used = 0;
           inPlace = false;
         }
-        auto size = static_cast<std::size_t>(std::min(step, end_ - next));
+        auto size = static_cast<std::size_t>(std::min(step, end - next));
         if (bytes.size() < at + used + size) bytes.resize(at + used + size);
         char* into = bytes.data() + at + used;
-        if (!ReadAt(fd_, next, into, size)) break;
+        if (!ReadAt(file.Fd, next, into, size)) break;
         if (const void* lf = std::memchr(into, '\n', size)) {
           extent.Stop = next + static_cast<std::uint64_t>(static_cast<const char*>(lf) - into) + 1;
           extent.ReadFrom = inPlace ? from : extent.Stop;
           // Where the pieces after it begin: they need not search again.
-          for (std::uint64_t j = i + 1; j < count_ && j * pieceSize_ <= extent.Stop; ++j)
-            starts_[j].store(extent.Stop, std::memory_order_release);
+          for (std::uint64_t j = i + 1; j < file.Count && j * pieceSize_ <= extent.Stop; ++j)
+            starts_[file.First + j].store(extent.Stop, std::memory_order_release);
           return extent;
         }
         next += size;
         used += size;
-        if (next >= end_) break;
+        if (next >= end) break;
       }
     } catch (const std::bad_alloc&) {
       // The piece goes back to the sequential pass, and every one after it.
     }
-    extent.Stop = end_;
+    extent.Stop = end;
     extent.Whole = false;
     return extent;
   }
@@ -279,18 +308,20 @@ class PieceCounter {
   // found in the read that brings the piece, but for a line longer than the margin. Memory
   // that runs out (or anything else the thread cannot count) makes the piece one to be read
   // again the sequential way, where a failure is reported as in one pass.
-  Piece Count(std::uint64_t i, std::vector<char>& bytes, RecordIndex& index, ClosedRows& closed,
+  Piece Count(std::uint64_t number, std::vector<char>& bytes, RecordIndex& index, ClosedRows& closed,
               std::vector<std::unique_ptr<Renderer>>& spare) const {
     Piece piece;
+    const PieceFile& file = FileOf(number);
+    const std::uint64_t i = number - file.First, count = file.Count, end = file.End;
     try {
-      std::uint64_t known = i > 0 ? starts_[i].load(std::memory_order_acquire) : 0;
-      if (known > 0 && i + 1 < count_ && known >= (i + 1) * pieceSize_) return piece;  // inside a long line
+      std::uint64_t known = i > 0 ? starts_[number].load(std::memory_order_acquire) : 0;
+      if (known > 0 && i + 1 < count && known >= (i + 1) * pieceSize_) return piece;  // inside a long line
       // The piece's stretch and its ends in one read: a disk round trip each on a cold file.
       std::uint64_t from = i > 0 ? i * pieceSize_ - 1 : 0;
-      std::uint64_t stretchEnd = std::min(end_, (i + 1) * pieceSize_);
-      std::uint64_t readEnd = std::min(end_, stretchEnd + kEndMargin);
+      std::uint64_t stretchEnd = std::min(end, (i + 1) * pieceSize_);
+      std::uint64_t readEnd = std::min(end, stretchEnd + kEndMargin);
       bytes.resize(static_cast<std::size_t>(readEnd - from));
-      if (!ReadAt(fd_, from, bytes.data(), bytes.size())) {
+      if (!ReadAt(file.Fd, from, bytes.data(), bytes.size())) {
         piece.Trouble = true;
         return piece;
       }
@@ -300,20 +331,20 @@ class PieceCounter {
         std::size_t lf = read.find('\n');
         if (lf == std::string_view::npos || from + lf >= stretchEnd) return piece;  // inside a line before
         start = from + lf + 1;
-        if (i + 1 < count_ && start >= (i + 1) * pieceSize_) return piece;
+        if (i + 1 < count && start >= (i + 1) * pieceSize_) return piece;
       }
-      if (i + 1 == count_) return CountLines(read.substr(start - from), end_, index, closed, spare);
+      if (i + 1 == count) return CountLines(read.substr(start - from), end, index, closed, spare);
       std::size_t lf = read.find('\n', static_cast<std::size_t>((i + 1) * pieceSize_ - 1 - from));
       if (lf != std::string_view::npos)
         return CountLines(read.substr(start - from, from + lf + 1 - start), from + lf + 1, index, closed, spare);
-      return CountOrRaise(start, FindEnd(i, start, bytes), bytes, index, closed, spare);  // a long line
+      return CountOrRaise(file.Fd, start, FindEnd(file, i, start, bytes), bytes, index, closed, spare);  // a long line
     } catch (const std::exception&) {
       piece.Trouble = true;
       return piece;
     }
   }
 
-  Piece CountOrRaise(std::uint64_t start, const Extent& extent, std::vector<char>& bytes, RecordIndex& index,
+  Piece CountOrRaise(int fd, std::uint64_t start, const Extent& extent, std::vector<char>& bytes, RecordIndex& index,
                      ClosedRows& closed, std::vector<std::unique_ptr<Renderer>>& spare) const {
     Piece piece;
     piece.View = model_.Fresh();
@@ -335,7 +366,7 @@ class PieceCounter {
     for (std::size_t done = 0; done < readTo;) {
       std::size_t step = std::min(readTo - done, kReadStep);
       if (bytes.size() < done + step) bytes.resize(done + step);
-      if (stop_.load(std::memory_order_relaxed) || !ReadAt(fd_, start + done, bytes.data() + done, step)) {
+      if (stop_.load(std::memory_order_relaxed) || !ReadAt(fd, start + done, bytes.data() + done, step)) {
         piece.Trouble = true;
         return piece;
       }
@@ -398,9 +429,8 @@ class PieceCounter {
   const PassSettings& settings_;
   const Summary& model_;
   const Renderer& renderer_;
-  int fd_;
-  std::uint64_t end_;
   std::uint64_t pieceSize_;
+  std::vector<PieceFile> files_;
   std::uint64_t count_;
   unsigned jobs_;
   std::uint64_t window_;  // pieces ahead of the merge at most: the slots
@@ -435,50 +465,69 @@ bool MergedWhole(Summary& summary, Piece& piece, Renderer& renderer) {
   }
 }
 
-// The pieces up to end, merged in order; returns where the sequential pass goes on (end,
-// when every piece was merged), lines the lines before it. Memory that runs out while the
-// threads run is no failure yet: the sequential pass goes on from the piece reached, with
-// the threads' memory back, and fails where one pass fails, with the reserve for its report.
-std::uint64_t MergePieces(LogPass& pass, LineReader& reader, Summary& summary, Renderer& renderer, std::uint64_t end,
-                          std::int64_t& lines) {
+// Where the sequential pass goes on: the file, the offset in it and the lines before it.
+struct Resume {
+  std::size_t File = 0;
+  std::uint64_t At = 0;
+  std::int64_t Lines = 0;
+  bool Whole = false;  // every piece was merged: At is the end of the last file's whole lines
+};
+
+// The pieces of the files, merged in order. Memory that runs out while the threads run is
+// no failure yet: the sequential pass goes on from the piece reached, with the threads'
+// memory back, and fails where one pass fails, with the reserve for its report.
+Resume MergePieces(LogPass& pass, LineReader& reader, Summary& summary, Renderer& renderer,
+                   const std::vector<PieceFile>& files) {
   ReserveKept kept;  // outlives the threads
   std::optional<PieceCounter> pieces;
   try {
-    pieces.emplace(pass, summary, renderer, reader.Fd(), end, pass.Jobs);
+    pieces.emplace(pass, summary, renderer, files, pass.Jobs);
   } catch (const std::bad_alloc&) {
-    return 0;
+    return {};
   }
-  if (!pieces->Started()) return 0;
-  std::uint64_t mergedTo = 0;  // the end of the lines merged so far
+  if (!pieces->Started()) return {};
+  Resume resume;  // at the end of the lines merged so far
+  const std::vector<PieceFile>& numbered = pieces->Files();
   for (std::uint64_t i = 0; i < pieces->Count(); ++i) {
+    while (i >= numbered[resume.File].First + numbered[resume.File].Count) resume = {resume.File + 1, 0, 0};
     RaiseIfInterrupted();  // once a piece, as the sequential pass looks once a block
     reader.FlushOutput();  // the rows merged so far reach a reader before the wait
     Piece piece = pieces->Take(i);
     if (!piece.Trouble && !piece.View) continue;
-    if (piece.Trouble || !summary.MergesSafely(piece.Reach) || !MergedWhole(summary, piece, renderer)) return mergedTo;
+    if (piece.Trouble || !summary.MergesSafely(piece.Reach) || !MergedWhole(summary, piece, renderer)) return resume;
     pieces->GiveBack(piece);
     pass.Statistics.LinesRead += piece.Lines;
     pass.Statistics.LinesProcessed += piece.Records;
-    lines += piece.Lines;
-    mergedTo = std::max(mergedTo, piece.Stop);
+    resume.Lines += piece.Lines;
+    resume.At = std::max(resume.At, piece.Stop);
   }
-  return end;
+  // The files after the last that held a piece have none.
+  for (std::size_t f = resume.File + 1; f < files.size(); ++f) resume = {f, 0, 0};
+  resume.At = files.back().End;
+  resume.Whole = true;
+  return resume;
+}
+
+// The generation's size, where it is a regular file; -1 otherwise.
+std::int64_t RegularFileSize(int fd) {
+  struct stat info {};
+  if (fd < 0 || ::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return -1;
+  return info.st_size;
 }
 
 }  // namespace
 
 void CountGenerationInPieces(LogPass& pass, LineReader& reader, Summary& summary, Renderer& renderer) {
-  struct stat info {};
-  if (pass.Jobs <= 1 || ::fstat(reader.Fd(), &info) != 0 || !S_ISREG(info.st_mode)) {
+  std::int64_t size = pass.Jobs > 1 ? RegularFileSize(reader.Fd()) : -1;
+  if (size < 0) {
     GiveBackPieceRooms(pass);
     return CountGeneration(pass, reader, summary, renderer);
   }
-  std::uint64_t end = WholeLinesEnd(reader.Fd(), static_cast<std::uint64_t>(info.st_size));
-  std::int64_t lines = 0;
-  std::uint64_t resume = MergePieces(pass, reader, summary, renderer, end, lines);
-  if (resume < end) GiveBackPieceRooms(pass);
+  PieceFile file{reader.Fd(), WholeLinesEnd(reader.Fd(), static_cast<std::uint64_t>(size))};
+  Resume resume = MergePieces(pass, reader, summary, renderer, {file});
+  if (!resume.Whole) GiveBackPieceRooms(pass);
   // From there, and for the bytes after the last whole line, the sequential way.
-  reader.SeekTo(resume, lines);
+  reader.SeekTo(resume.At, resume.Lines);
   CountGeneration(pass, reader, summary, renderer);
 }
 
@@ -495,6 +544,41 @@ void CountOpenedGeneration(LogPass& pass, LineReader& reader, OpenedGeneration& 
   if (status != 0) RaiseIoError(status, generation.Name);
   CountGenerationInPieces(pass, reader, summary, renderer);
   reader.Close();
+}
+
+// Consecutive generations that are regular files are counted in pieces together, up to one
+// whose last line is not whole yet (read the sequential way after its pieces); the others,
+// and a generation from whose piece on the sequential pass goes on, at their turn alone.
+void CountOpenedGenerations(LogPass& pass, LineReader& reader, std::vector<OpenedGeneration>& generations,
+                            Summary& summary, Renderer& renderer) {
+  for (std::size_t g = 0; g < generations.size();) {
+    std::vector<PieceFile> files;
+    for (std::size_t k = g; pass.Jobs > 1 && k < generations.size(); ++k) {
+      std::int64_t size = RegularFileSize(generations[k].Fd);
+      if (size < 0) break;
+      files.push_back({generations[k].Fd, WholeLinesEnd(generations[k].Fd, static_cast<std::uint64_t>(size))});
+      if (files.back().End < static_cast<std::uint64_t>(size)) break;
+    }
+    if (files.empty()) {
+      CountOpenedGeneration(pass, reader, generations[g++], summary, renderer);
+      continue;
+    }
+    Resume resume = MergePieces(pass, reader, summary, renderer, files);
+    if (!resume.Whole) GiveBackPieceRooms(pass);
+    // The files before the one reached are counted whole; the rest of that one, or the last
+    // one's bytes after its last whole line, the sequential way.
+    for (std::size_t f = 0; f < resume.File; ++f) {
+      ::close(generations[g + f].Fd);
+      generations[g + f].Fd = -1;
+    }
+    OpenedGeneration& reached = generations[g + resume.File];
+    reader.Adopt(reached.Fd, reached.Name);
+    reached.Fd = -1;
+    reader.SeekTo(resume.At, resume.Lines);
+    CountGeneration(pass, reader, summary, renderer);
+    reader.Close();
+    g += resume.File + 1;
+  }
 }
 
 }  // namespace zevranto

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstddef>
+#include <vector>
 
 #include "io/generations.h"
 #include "io/line_reader.h"
@@ -26,6 +27,12 @@ void CountGenerationInPieces(LogPass& pass, LineReader& reader, Summary& summary
 // One that found no descriptor free is opened now.
 void CountOpenedGeneration(LogPass& pass, LineReader& reader, OpenedGeneration& generation, Summary& summary,
                            Renderer& renderer);
+
+// Every opened generation, in order, counted as CountOpenedGeneration counts each; those
+// that are regular files one after another in pieces together, so that the threads go on
+// from one to the next.
+void CountOpenedGenerations(LogPass& pass, LineReader& reader, std::vector<OpenedGeneration>& generations,
+                            Summary& summary, Renderer& renderer);
 
 // The stack of a thread of the pass, which needs little; the thread-local state of the
 // process is put on it too, which the sanitizers make large.

@@ -4,6 +4,7 @@
 // table's text, or the failure with its line.
 #pragma once
 
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -14,6 +15,7 @@
 
 #include "../reference_split.h"
 #include "base/failure.h"
+#include "io/generations.h"
 #include "io/line_reader.h"
 #include "io/output.h"
 #include "months/connection_totals.h"
@@ -260,16 +262,20 @@ inline std::string RealPass(const std::vector<std::string>& generations, const P
   LineReader reader(&output.Out(), blockSize);
   table.Begin(shape);
   table.RowsBegin();
+  // Every generation opened before the first is read, as the program opens them: those in a
+  // row are counted in pieces together.
+  std::vector<OpenedGeneration> opened;
+  for (const std::string& bytes : generations) {
+    int fd = ::memfd_create("generation", MFD_CLOEXEC);
+    if (::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) return "write failed";
+    std::string name = "/proc/self/fd/" + std::to_string(fd);
+    opened.push_back({name, ::open(name.c_str(), O_RDONLY | O_CLOEXEC)});
+    ::close(fd);
+    if (opened.back().Fd < 0) return "open failed";
+  }
+  OpenedGenerations closing{opened};
   try {
-    for (const std::string& bytes : generations) {
-      int fd = ::memfd_create("generation", MFD_CLOEXEC);
-      if (::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) return "write failed";
-      int status = reader.Open("/proc/self/fd/" + std::to_string(fd));
-      ::close(fd);
-      if (status != 0) return "open failed";
-      CountGenerationInPieces(pass, reader, view, table);
-      reader.Close();
-    }
+    CountOpenedGenerations(pass, reader, closing.All, view, table);
     FinishPass(pass, view, table);
   } catch (const Failure& failure) {
     return output.Text() + FailureText(failure);
