@@ -236,6 +236,7 @@ void JsonRenderer::End(const RunStatistics& statistics) {
 }
 
 void SvgRenderer::Shape(const ReportShape& shape) {
+  shape_ = shape;
   perConnection_ = shape.PerConnection;
   daily_ = shape.Daily;
   if (!shape.Records.Connection.Empty()) connection_ = shape.Records.Connection.Typed();
@@ -342,6 +343,22 @@ struct BarHead {
 
 }  // namespace
 
+std::unique_ptr<Renderer> SvgRenderer::ForPiece(std::size_t rows) const {
+  std::unique_ptr<SvgRenderer> piece(new SvgRenderer(grouping_));
+  piece->Shape(shape_);
+  piece->bars_.Reserve(rows * (sizeof(BarHead) + 8));  // a label and a year
+  return piece;
+}
+
+// The piece's bars after those kept, and the axis around them all.
+void SvgRenderer::TakeRows(Renderer& piece) {
+  auto& bars = static_cast<SvgRenderer&>(piece);
+  bars_.Append(bars.bars_.Memory());
+  count_ += bars.count_;
+  low_ = std::min(low_, bars.low_);
+  high_ = std::max(high_, bars.high_);
+}
+
 void SvgRenderer::Keep(std::string_view label, std::string_view group, std::int64_t bytes, std::int64_t mbyte) {
   BarHead head{bytes, mbyte, label.size(), group.size()};
   record_.assign(reinterpret_cast<const char*>(&head), sizeof head);
@@ -370,7 +387,7 @@ void SvgRenderer::End(const RunStatistics& statistics) {
   // The drawing goes into a sink of its own, a piece at a time, and out only when it is
   // whole; the bars' memory is given back first.
   bars_.Settle();
-  DocumentSink drawing(place_);
+  DocumentSink drawing(*place_);
   std::string svg = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
   svg += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + Number(kWidth) + "\" height=\"" + Number(kHeight) +
          "\" viewBox=\"0 0 " + Number(kWidth) + " " + Number(kHeight) +
@@ -487,7 +504,7 @@ void SvgRenderer::End(const RunStatistics& statistics) {
          Number(kTop + kPlotHeight) + "\" stroke=\"#000000\"/>\n";
   svg += "</svg>\n";
   drawing.Append(svg);
-  drawing.WriteTo(out_);
+  drawing.WriteTo(*out_);
 }
 
 }  // namespace zevranto

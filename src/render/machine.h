@@ -101,8 +101,15 @@ class JsonRenderer final : public Renderer {
 class SvgRenderer final : public Renderer {
  public:
   SvgRenderer(Output& out, const DigitGrouping& grouping, const TemporaryPlace& place)
-      : out_(out), grouping_(grouping), place_(place), bars_(place) {}
+      : out_(&out), grouping_(grouping), place_(&place), bars_(place) {}
   void Shape(const ReportShape& shape) override;
+  std::unique_ptr<Renderer> ForPiece(std::size_t rows) const override;
+  void TakeRows(Renderer& piece) override;
+  std::size_t HeldBytes() const override { return bars_.Memory().size(); }
+  void ClearRows() override {
+    bars_.Truncate(0);
+    count_ = low_ = high_ = 0;
+  }
   void MonthEnded(const PeriodRow& month) override;
   void DayEnded(const PeriodRow& day) override;
   void ConnectionEnded(const ConnectionRow& row) override;
@@ -122,10 +129,13 @@ class SvgRenderer final : public Renderer {
     std::int64_t Bytes;  // the Total
     std::int64_t MByte;
   };
+  // A piece's: its bars in memory, never drawn.
+  explicit SvgRenderer(const DigitGrouping& grouping) : grouping_(grouping) {}
   void Keep(std::string_view label, std::string_view group, std::int64_t bytes, std::int64_t mbyte);
-  Output& out_;
+  ReportShape shape_;
+  Output* out_ = nullptr;
   const DigitGrouping& grouping_;
-  const TemporaryPlace& place_;
+  const TemporaryPlace* place_ = nullptr;
   std::optional<std::string> connection_;
   bool connectionUtf8_ = false;  // typed in UTF-8, not Latin-1
   std::optional<MonthNumber> from_, to_;  // the range of months asked for
