@@ -32,6 +32,7 @@ void ConnectionTotals::AddNamed(std::string_view name, const CallTotals& call) {
   Entry& entry = entries_[found->second];
   entry.Totals = SumOf(entry.Totals, call);
   all_ = all;
+  AddReach(reach_, call);
 }
 
 void ConnectionTotals::Merge(ConnectionTotals&& next) {
@@ -77,14 +78,12 @@ void ConnectionTotals::Merge(ConnectionTotals&& next) {
     }
   }
   all_ = SumOf(all_, next.all_);
+  AddReach(reach_, next.reach_);
 }
 
-bool ConnectionTotals::MergesSafely(const CallTotals& reach) const {
-  if (!WithinReach(all_, reach)) return false;
-  for (const Entry& entry : entries_)
-    if (!WithinReach(entry.Totals, reach)) return false;
-  return true;
-}
+// Near the edge of the range this says no where a walk through the names might say yes: the
+// pass then goes on one record at a time, which is as exact, only slower.
+bool ConnectionTotals::MergesSafely(const CallTotals& reach) const { return WithinReach(reach_, reach); }
 
 // A connection costs its calls alone.
 static ConnectionRow RowOf(std::string_view name, const CallTotals& totals) {

@@ -61,6 +61,9 @@ class ConnectionTotals final : public Summary {
   Index indexByKey_;
   std::string key_;  // reused, so that a record allocates nothing once its name is known
   CallTotals all_;
+  // The magnitudes of every call here added up (AddReach): no sum here, of a name or of all,
+  // is further from 0, so that a merge is checked at once against this.
+  CallTotals reach_;
 };
 
 }  // namespace zevranto
