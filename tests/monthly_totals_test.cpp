@@ -127,7 +127,7 @@ TEST(ConnectionTotals, SumsPerNameInOrderOfFirstAppearanceAToZInAnyCase) {
   ConnectionTotals full;
   full.AddNamed("x", {INT64_MAX, 0, 0, 0});
   EXPECT_THROW(full.AddNamed("y", {1, 0, 0, 0}), Failure) << "the total of all connections";
-  EXPECT_EQ(full.Entries().size(), 1u) << "the failing record adds nothing, not even its name";
+  EXPECT_EQ(full.Count(), 1u) << "the failing record adds nothing, not even its name";
 }
 
 TEST(DailyRuns, EndDaysAndMonthsInLogOrder) {
