@@ -1,6 +1,7 @@
 #include "months/connection_totals.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <utility>
@@ -8,6 +9,7 @@
 #include "io/signals.h"
 #include "months/sums.h"
 #include "records/connection_name.h"
+#include "records/record_format.h"
 
 namespace zevranto {
 
@@ -39,9 +41,20 @@ static char Folded(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c -
 
 static bool SameKey(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
+  if (a == b) return true;  // mostly a name comes back in its first spelling
   for (std::size_t i = 0; i < a.size(); ++i)
     if (Folded(a[i]) != Folded(b[i])) return false;
   return true;
+}
+
+// bound takes each member's magnitude where that is larger (INT64_MIN's as INT64_MAX, which
+// no merge passes).
+static void Widen(CallTotals& bound, const CallTotals& sum) {
+  for (auto member : kSummedMembers) {
+    std::int64_t value = sum.*member;
+    std::int64_t magnitude = value >= 0 ? value : value == INT64_MIN ? INT64_MAX : -value;
+    bound.*member = std::max(bound.*member, magnitude);
+  }
 }
 
 static std::uint64_t SlotValue(std::size_t entry, std::uint64_t hash) {
@@ -95,7 +108,7 @@ void ConnectionTotals::AddNamed(std::string_view name, const CallTotals& call) {
   std::uint64_t hash = std::hash<std::string_view>()(key_);
   CallTotals all = SumOf(all_, call);
   MakeRoom(count_ + 1);
-  std::size_t slot = SlotOf(hash, key_);
+  std::size_t slot = SlotOf(hash, name);
   if (slots_[slot] != 0) {
     Entry& entry = At((slots_[slot] >> kTagBits) - 1);
     entry.Totals = SumOf(entry.Totals, call);
@@ -109,21 +122,25 @@ void ConnectionTotals::AddNamed(std::string_view name, const CallTotals& call) {
     Append(slot, text, hash, call);
   }
   all_ = all;
-  AddReach(reach_, call);
+  stale_ = true;
 }
 
 void ConnectionTotals::Merge(ConnectionTotals&& next) {
   // All that allocates comes first, so that memory that runs out leaves this summary as it
   // was: room for every name of the next one, where each goes, then the new names' text.
   MakeRoom(count_ + next.count_);
+  Bound();
   constexpr std::uint64_t kNew = std::uint64_t{1} << 63;  // else the entry here that it adds to
   std::pmr::vector<std::uint64_t> place(next.count_, next.memory_);  // given back with the next one
   std::size_t bytes = 0;
+  CallTotals nextBound;  // of the next one, whose names are read here anyway
+  Widen(nextBound, next.all_);
   std::size_t mask = slots_.size() - 1;
   constexpr std::size_t kAhead = 16;  // the slots of the names a little ahead, fetched meanwhile
   for (std::size_t i = 0; i < next.count_; ++i) {
     if (i + kAhead < next.count_) __builtin_prefetch(&slots_[next.At(i + kAhead).Hash & mask]);
     const Entry& entry = next.At(i);
+    Widen(nextBound, entry.Totals);
     std::size_t slot = SlotOf(entry.Hash, entry.Name);
     if (slots_[slot] != 0) {
       place[i] = (slots_[slot] >> kTagBits) - 1;
@@ -153,12 +170,23 @@ void ConnectionTotals::Merge(ConnectionTotals&& next) {
     }
   }
   all_ = SumOf(all_, next.all_);
-  AddReach(reach_, next.reach_);
+  AddReach(bound_, nextBound);  // a sum here and one there, added, are at most as far as both
 }
 
 // Near the edge of the range this says no where a walk through the names might say yes: the
 // pass then goes on one record at a time, which is as exact, only slower.
-bool ConnectionTotals::MergesSafely(const CallTotals& reach) const { return WithinReach(reach_, reach); }
+bool ConnectionTotals::MergesSafely(const CallTotals& reach) const {
+  Bound();
+  return WithinReach(bound_, reach);
+}
+
+void ConnectionTotals::Bound() const {
+  if (!stale_) return;
+  bound_ = {};
+  Widen(bound_, all_);
+  for (std::size_t i = 0; i < count_; ++i) Widen(bound_, At(i).Totals);
+  stale_ = false;
+}
 
 // A connection costs its calls alone.
 static ConnectionRow RowOf(std::string_view name, const CallTotals& totals) {

@@ -73,9 +73,11 @@ class ConnectionTotals final : public Summary {
   std::pmr::vector<std::uint64_t> slots_;
   std::string key_;  // reused, so that a record allocates nothing once its name is known
   CallTotals all_;
-  // The magnitudes of every call here added up (AddReach): no sum here, of a name or of all,
-  // is further from 0, so that a merge is checked at once against this.
-  CallTotals reach_;
+  // How far from 0 a sum here, of a name or of all, is at most, so that a merge is checked at
+  // once against it; stale after a record added here (made again, once, by the next check).
+  void Bound() const;
+  mutable CallTotals bound_;
+  mutable bool stale_ = false;
 };
 
 }  // namespace zevranto
