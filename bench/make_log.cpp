@@ -1,8 +1,10 @@
 // Writes a deterministic Tarvik connection log for benchmarks, split into generations:
-//   make_log DIR LINES [worst|decimal]
+//   make_log DIR LINES [worst|decimal|names]
 // About 40% of the lines are disconnect records; "worst" makes every disconnect record
 // change the month, so that each one ends a report row; "decimal" writes every counter
-// with a decimal fraction of 1 to 12 digits, so that none takes the plain-integer path.
+// with a decimal fraction of 1 to 12 digits, so that none takes the plain-integer path;
+// "names" gives every connection a CN= value of its own, so that --per-connection has a
+// row per disconnect record.
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -28,13 +30,14 @@ std::string Stamp(std::time_t t) {
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: make_log DIR LINES [worst|decimal]\n");
+    std::fprintf(stderr, "usage: make_log DIR LINES [worst|decimal|names]\n");
     return 2;
   }
   std::string dir = argv[1];
   long long total = std::atoll(argv[2]);
   bool worst = argc > 3 && std::string(argv[3]) == "worst";
   bool decimal = argc > 3 && std::string(argv[3]) == "decimal";
+  bool names = argc > 3 && std::string(argv[3]) == "names";
   // A counter's text: the number, and with decimal a fraction of random digits.
   auto counter = [&](long long value) {
     std::string text = std::to_string(value);
@@ -67,7 +70,8 @@ int main(int argc, char** argv) {
     std::setvbuf(log, nullptr, _IOFBF, 1 << 20);
     for (long long lines = 0; lines < perGeneration && written < total; ++disconnects) {
       long long before = lines;
-      const char* cn = kNames[random() % 5];
+      std::string cn = kNames[random() % 5];
+      if (names) cn.append(" ").append(std::to_string(disconnects));
       unsigned channel = 1 + random() % 2;
       long long seconds = 20 + static_cast<long long>(random() % 5400);
       long long rx = static_cast<long long>(2000 + random() % 7000) * seconds / 10;
@@ -76,18 +80,18 @@ int main(int argc, char** argv) {
       auto t = static_cast<std::time_t>(now);
       if (random() % 2) {
         std::fprintf(log, "%s CN=\"%s\" DIAL=0191%03u MSN=4711 CH=%u SVC=DATA PROT=X.75/T.70 BUF=2048 RETRY=%u\r\n",
-                     Stamp(t).c_str(), cn, static_cast<unsigned>(random() % 1000), channel,
+                     Stamp(t).c_str(), cn.c_str(), static_cast<unsigned>(random() % 1000), channel,
                      static_cast<unsigned>(random() % 3));
         ++lines;
       }
       std::fprintf(log, "%s CN=\"%s\" CONN=64000 CH=%u PROT=X.75/T.70 CAUSE=0x0000 CHARGE=0 REMOTE=0191%03u\r\n",
-                   Stamp(t + 4).c_str(), cn, channel, static_cast<unsigned>(random() % 1000));
+                   Stamp(t + 4).c_str(), cn.c_str(), channel, static_cast<unsigned>(random() % 1000));
       ++lines;
       // The record is stamped before the next connection begins, so months stay in order.
       std::time_t end = t + 4 + seconds % static_cast<long long>(step / 2 + 1);
       if (worst) end = start + (disconnects % 2 ? 40 * 86400 : 0);  // January and February by turns
       std::fprintf(log, "%s CN=\"%s\" DISC=0x3490 RX=%s TX=%s TT=%s ERR=%s CH=%u CAUSE=0x3490 CHARGE=%lld\r\n",
-                   Stamp(end).c_str(), cn, counter(rx).c_str(), counter(tx).c_str(), counter(seconds).c_str(),
+                   Stamp(end).c_str(), cn.c_str(), counter(rx).c_str(), counter(tx).c_str(), counter(seconds).c_str(),
                    counter(errors).c_str(), channel, seconds / 90);
       ++lines;
       written += lines - before;

@@ -820,6 +820,45 @@ std::vector<Case> PerConnectionOverflow() {
 INSTANTIATE_TEST_SUITE_P(PerConnectionOverflow, CommandLine, ::testing::ValuesIn(PerConnectionOverflow()),
                          ProgramCaseName);
 
+// Per connection in pieces of a line or two, the merge looks each piece's names up in what
+// came before: a name seen again pieces later in another case keeps its first spelling and
+// place, among enough names that the table grows; a sum that leaves the range only with an
+// earlier piece's calls, of a name or of all, names its record as one pass does.
+std::vector<Case> PerConnectionAcrossPieces() {
+  const std::string stamp = "Sat, Nov 30 21:00:00 2002";
+  std::string log = stamp + " DISC=0 RX=1000\r\n";
+  std::string rows;
+  for (int i = 1; i <= 12; ++i) log += Disc(stamp, "net" + std::to_string(i), "RX=" + std::to_string(i));
+  log += stamp + " DISC=0 RX=2000\r\n";
+  for (int i = 12; i >= 1; --i) log += Disc(stamp, "NET" + std::to_string(i), "RX=" + std::to_string(100 * i));
+  rows += "connection,,3000,0,3000,0,0,0,0\n";
+  for (int i = 1; i <= 12; ++i) {
+    std::string sum = std::to_string(101 * i);
+    rows += "connection,net" + std::to_string(i) + "," + sum + ",0," + sum + ",0,0,0,0\n";
+  }
+  // 2^62 twice is one more than the largest value.
+  auto overflow = [&](std::string_view second) {
+    std::string edge = Disc(stamp, "A", "RX=4611686018427387904");
+    for (int i = 1; i <= 6; ++i) edge += Disc(stamp, "n" + std::to_string(i), "RX=1");
+    return std::map<std::string, std::string>{
+        {"isdn.cfg", kCfg}, {"isdn.log", edge + Disc(stamp, second, "RX=4611686018427387904") + Disc(stamp, "B", "")}};
+  };
+  const std::string failure = kAll +
+                              "Exception EInvalidOp in module zevranto at ADDRESS.\r\nFile: isdn.log Line#: 8\r\n"
+                              "Invalid floating point operation.";
+  const std::string line = "zevranto: isdn.log:8: Invalid floating point operation\n";
+  return {{"names seen again pieces later",
+           {"--format=csv", "--per-connection"},
+           "kind,connection,rx,tx,total,mbyte,seconds,minutes,errors\n" + rows + "total,,10878,0,10878,0,0,0,0\n",
+           "",
+           0,
+           {{"isdn.cfg", kCfg}, {"isdn.log", log}}},
+          {"a connection's sum with a piece before", {"--per-connection"}, failure, line, 1, overflow("a")},
+          {"the sum of all with a piece before", {"--per-connection"}, failure, line, 1, overflow("C")}};
+}
+INSTANTIATE_TEST_SUITE_P(PerConnectionAcrossPieces, CommandLine, ::testing::ValuesIn(PerConnectionAcrossPieces()),
+                         ProgramCaseName);
+
 // A failure: the table keeps its report on standard output and adds a line on standard error
 // (standard output is a pipe here); a machine format prints nothing on standard output.
 std::vector<Case> Failures() {

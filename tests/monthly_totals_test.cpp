@@ -1,6 +1,8 @@
 // The views: month runs and connection totals, each added to record by record and merged
 // with the summary of the stretch that follows; and the sums they stand on.
 #include <algorithm>
+#include <cctype>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -127,7 +129,7 @@ TEST(ConnectionTotals, SumsPerNameInOrderOfFirstAppearanceAToZInAnyCase) {
   ConnectionTotals full;
   full.AddNamed("x", {INT64_MAX, 0, 0, 0});
   EXPECT_THROW(full.AddNamed("y", {1, 0, 0, 0}), Failure) << "the total of all connections";
-  EXPECT_EQ(full.Entries().size(), 1u) << "the failing record adds nothing, not even its name";
+  EXPECT_EQ(full.Count(), 1u) << "the failing record adds nothing, not even its name";
 }
 
 TEST(DailyRuns, EndDaysAndMonthsInLogOrder) {
@@ -237,6 +239,53 @@ void MergingEveryCutGivesTheWhole(Args... args) {
 
 TEST(MonthRuns, MergingEveryCutGivesTheWhole) { MergingEveryCutGivesTheWhole<MonthRuns>(); }
 TEST(ConnectionTotals, MergingEveryCutGivesTheWhole) { MergingEveryCutGivesTheWhole<ConnectionTotals>(); }
+
+// Tens of thousands of names, each spelled in any case, counted in pieces of every size
+// (each in blocks of its own, as the pass counts them) and merged as the pass merges: past
+// the growth of every table and chunk, the names and sums that a plain list of first
+// spellings, looked up one by one, gives.
+TEST(ConnectionTotals, ManyNamesMergedFromPiecesAreThoseOfOneList) {
+  std::mt19937 random(1997);
+  struct Named {
+    std::string Key, Name;
+    std::int64_t Received = 0;
+  };
+  std::vector<Named> list;
+  std::map<std::string, std::size_t> found;
+  ConnectionTotals kept;
+  std::int64_t all = 0;
+  for (int piece = 0; piece < 60; ++piece) {
+    ConnectionTotals next{ConnectionTotals::InBlocks{}};
+    CallTotals reach;
+    for (int i = static_cast<int>(random() % (piece % 2 ? 3000 : 30)); i > 0; --i) {
+      std::string name = "\"net " + std::to_string(random() % 30000) + "\"";
+      for (char& c : name)
+        if (random() % 2) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      CallTotals call;
+      call.Received = static_cast<std::int64_t>(random() % 1000);
+      next.AddNamed(name, call);
+      AddReach(reach, call);
+      std::string key = name;
+      for (char& c : key) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      auto [at, fresh] = found.emplace(key, list.size());
+      if (fresh) list.push_back({key, name});
+      list[at->second].Received += call.Received;
+      all += call.Received;
+    }
+    ASSERT_TRUE(kept.MergesSafely(reach));
+    RecordingRenderer none;
+    ClosedRows closed;  // per connection, a piece closes no row
+    kept.MergeAndTell(std::move(next), closed, none);
+  }
+  ASSERT_GT(list.size(), 20000u);
+  std::vector<std::string> expected;
+  for (const Named& named : list)
+    expected.push_back("connection " + named.Name + " " + std::to_string(named.Received) + " " +
+                       std::to_string(named.Received));
+  expected.push_back("total " + std::to_string(all) + " " + std::to_string(all));
+  expected.push_back("end 1 1");
+  EXPECT_EQ(Told(std::move(kept)), expected);
+}
 TEST(DailyRuns, MergingEveryCutGivesTheWhole) {
   MergingEveryCutGivesTheWhole<MonthRuns>(static_cast<const Tariff*>(nullptr), RunRows::Days);
 }
