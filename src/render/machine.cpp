@@ -377,10 +377,14 @@ void SvgRenderer::End(const RunStatistics& statistics) {
   std::int64_t step = TickStep(std::max<std::int64_t>(high - low, 1));
   std::int64_t axisLow = FloorTo(low, step), axisHigh = std::max(CeilTo(high, step), axisLow + step);
   // Heights in hundredths of a pixel, in integer arithmetic: the same log gives the same bytes.
+  // A quotient of 64-bit values is taken in 64 bits: the same, and far quicker for millions of bars.
   auto yOfBytes = [&](std::int64_t bytes) {
-    Wide above = static_cast<Wide>(axisHigh) * kMiB - bytes;
+    Wide above = static_cast<Wide>(axisHigh) * kMiB - bytes;  // never below 0
     Wide range = static_cast<Wide>(axisHigh - axisLow) * kMiB;
-    return static_cast<std::int64_t>(kTop * 100 + above * kPlotHeight * 100 / range);
+    Wide scaled = above * kPlotHeight * 100;
+    if (scaled <= INT64_MAX && range <= INT64_MAX)
+      return kTop * 100 + static_cast<std::int64_t>(scaled) / static_cast<std::int64_t>(range);
+    return static_cast<std::int64_t>(kTop * 100 + scaled / range);
   };
   auto y = [&](std::int64_t mbyte) { return kTop + (axisHigh - mbyte) * kPlotHeight / (axisHigh - axisLow); };
 
