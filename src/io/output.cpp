@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <new>
 
 #include "base/failure.h"
 #include "io/platform.h"
@@ -185,7 +186,13 @@ void Output::WriteInPlace(std::string_view text) {
     error = WriteBufferAnd(text, done);
   }
   if (error == EINTR) {
-    large_.assign(text.substr(done));  // the text's owner may be gone by the time Drain writes it
+    // The text's owner may be gone by the time Drain writes it. Without memory for the rest,
+    // the interrupt still ends the run, from the byte reached.
+    try {
+      large_.assign(text.substr(done));
+    } catch (const std::bad_alloc&) {
+      large_.clear();
+    }
     largeWritten_ = 0;
     RaiseIfInterrupted();
   }
