@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
@@ -111,7 +112,6 @@ class PieceCounter {
         jobs_(std::max(jobs, 1u)),
         window_(std::max<std::uint64_t>(8 * std::uint64_t{jobs_}, 16)),
         slots_(window_),
-        starts_(std::make_unique<std::atomic<std::uint64_t>[]>(count_)),
         ready_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)),
         spare_(pass.SpareRenderers) {
     if (ready_ < 0) return;
@@ -237,6 +237,20 @@ class PieceCounter {
     }
   }
 
+  void PublishInside(std::uint64_t first, std::uint64_t last) const {
+    std::lock_guard<std::mutex> lock(insideMutex_);
+    insides_[nextInside_++ % insides_.size()] = {first, last};
+    anyInside_.store(true, std::memory_order_release);
+  }
+
+  bool InsideALongLine(std::uint64_t number) const {
+    if (!anyInside_.load(std::memory_order_acquire)) return false;
+    std::lock_guard<std::mutex> lock(insideMutex_);
+    for (const Inside& inside : insides_)
+      if (inside.First <= number && number <= inside.Last) return true;
+    return false;
+  }
+
   // Whether the next piece may be begun: each thread may be a piece ahead of the merge, and
   // further while the pieces done hold little, within the slots.
   bool HasRoom() const {
@@ -283,9 +297,10 @@ class PieceCounter {
         if (const void* lf = std::memchr(into, '\n', size)) {
           extent.Stop = next + static_cast<std::uint64_t>(static_cast<const char*>(lf) - into) + 1;
           extent.ReadFrom = inPlace ? from : extent.Stop;
-          // Where the pieces after it begin: they need not search again.
-          for (std::uint64_t j = i + 1; j < file.Count && j * pieceSize_ <= extent.Stop; ++j)
-            starts_[file.First + j].store(extent.Stop, std::memory_order_release);
+          // The pieces after it up to the one that the line ends in hold no line: they need
+          // not read their stretch.
+          std::uint64_t last = std::min(extent.Stop / pieceSize_, file.Count - 1);  // past the last inside
+          if (last > i + 1) PublishInside(file.First + i + 1, file.First + last - 1);
           return extent;
         }
         next += size;
@@ -314,8 +329,7 @@ class PieceCounter {
     const PieceFile& file = FileOf(number);
     const std::uint64_t i = number - file.First, count = file.Count, end = file.End;
     try {
-      std::uint64_t known = i > 0 ? starts_[number].load(std::memory_order_acquire) : 0;
-      if (known > 0 && i + 1 < count && known >= (i + 1) * pieceSize_) return piece;  // inside a long line
+      if (InsideALongLine(number)) return piece;
       // The piece's stretch and its ends in one read: a disk round trip each on a cold file.
       std::uint64_t from = i > 0 ? i * pieceSize_ - 1 : 0;
       std::uint64_t stretchEnd = std::min(end, (i + 1) * pieceSize_);
@@ -437,8 +451,16 @@ class PieceCounter {
   static constexpr std::size_t kHeldPerJob = 128 * 1024;  // what pieces done may hold, a job
   static constexpr std::size_t kEndMargin = 4096;  // read with a piece, for the line that ends it
   std::vector<Piece> slots_;
-  // Where piece i begins, once the piece before found its end (0: not yet).
-  std::unique_ptr<std::atomic<std::uint64_t>[]> starts_;
+  // The pieces inside the lines, longer than a piece, that the latest searches found: kept
+  // in a ring, so that memory stays flat however long the log; a piece not found there
+  // reads its stretch and finds the same.
+  struct Inside {
+    std::uint64_t First = 1, Last = 0;
+  };
+  mutable std::array<Inside, 64> insides_;
+  mutable std::size_t nextInside_ = 0;
+  mutable std::atomic<bool> anyInside_ = false;
+  mutable std::mutex insideMutex_;
   int ready_;  // an eventfd that a worker writes when a piece is done
   std::mutex mutex_;
   std::condition_variable room_;
