@@ -167,7 +167,7 @@ bool Option(const char* arg, const char* name, const char*& value) {
 
 int main(int argc, char** argv) {
   Floor floor;
-  unsigned jobs = zevranto::AvailableProcessors();
+  unsigned jobs = zevranto::DefaultJobs();
   bool drop = false, perGeneration = false;
   std::vector<std::string> names;
   for (int i = 1; i < argc; ++i) {

@@ -21,7 +21,7 @@ struct Options {
   std::optional<MonthNumber> To;
   bool PerConnection = false;
   bool Daily = false;  // -d: a row per day and a Sum row per month
-  std::optional<unsigned> Jobs;  // -j: threads for the log pass; none: one per processor
+  std::optional<unsigned> Jobs;  // -j: threads for the log pass; none: DefaultJobs()
   std::optional<std::string> TariffFile;  // --tariff: every row gets its cost
   bool Check = false;  // --check: the month against the tariff's limits, instead of the report
   std::optional<MonthNumber> CheckedMonth;  // --check=YYYY-MM; none: the current month

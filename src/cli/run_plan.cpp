@@ -112,7 +112,7 @@ Run::Run(const Options& options, const TerminalQuoter& quoter, const Tariff* tar
   Pass.Settings.DecimalChar = Separators.DecimalChar;
   // --check without a cost limit shows no cost, so none is reckoned (nor can fail).
   Pass.Settings.Costs = options.Check && tariff && !tariff->LimitCost ? nullptr : tariff;
-  Pass.Jobs = options.Jobs ? *options.Jobs : AvailableProcessors();
+  Pass.Jobs = options.Jobs ? *options.Jobs : DefaultJobs();
   if (sizes.PieceSize != 0) Pass.PieceSize = sizes.PieceSize;
 }
 

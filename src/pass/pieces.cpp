@@ -39,6 +39,11 @@ unsigned AvailableProcessors() {
   return count > 0 ? static_cast<unsigned>(count) : 1;
 }
 
+unsigned DefaultJobs() {
+  unsigned processors = AvailableProcessors();
+  return processors > 8 ? processors - 1 : processors;
+}
+
 namespace {
 
 // What a piece's thread made of it.
@@ -395,25 +400,37 @@ class PieceCounter {
     Piece piece;
     piece.View = model_.Fresh();
     if (lines.empty()) return piece;
-    if (stop_.load(std::memory_order_relaxed) || !index.Build(lines)) {
+    if (stop_.load(std::memory_order_relaxed)) {
       piece.Trouble = true;
       return piece;
     }
-    piece.Lines = static_cast<std::int64_t>(index.LineCount());
     piece.Stop = stop;
     try {
       piece.View->CloseRowsInto(closed);
       WithViewType(*piece.View, [&](auto& view) {
-        for (IndexedRecord record; index.Next(record);) {
-          if (!Selects(settings_, record.Line)) continue;
-          PeriodKey period = LinePeriodKey(record.Line);
-          ++piece.Records;
-          view.Roll(period, nullptr);
-          CallTotals call = ReadRecord(settings_, record.Line, record.Keys);
-          AddReach(piece.Reach, call);
-          view.Add(record.Line, period, call);
+        // The index is built and walked a stretch of lines at a time, while they are still in
+        // the processor's cache.
+        for (std::string_view stretch, rest = lines; !rest.empty() && !piece.Trouble;) {
+          std::size_t lf = rest.size() > kIndexStretch ? rest.find('\n', kIndexStretch - 1) : std::string_view::npos;
+          stretch = rest.substr(0, lf == std::string_view::npos ? rest.size() : lf + 1);
+          rest.remove_prefix(stretch.size());
+          if (!index.Build(stretch)) {
+            piece.Trouble = true;
+            break;
+          }
+          piece.Lines += static_cast<std::int64_t>(index.LineCount());
+          for (IndexedRecord record; index.Next(record);) {
+            if (!Selects(settings_, record.Line)) continue;
+            PeriodKey period = LinePeriodKey(record.Line);
+            ++piece.Records;
+            view.Roll(period, nullptr);
+            CallTotals call = ReadRecord(settings_, record.Line, record.Keys);
+            AddReach(piece.Reach, call);
+            view.Add(record.Line, period, call);
+          }
         }
       });
+      if (piece.Trouble) return piece;
       // The rows that no merge can change, put together here, where the renderer can.
       PutTogether(closed, renderer_, spare);
       HandOver(closed, piece);
@@ -449,7 +466,9 @@ class PieceCounter {
   unsigned jobs_;
   std::uint64_t window_;  // pieces ahead of the merge at most: the slots
   static constexpr std::size_t kHeldPerJob = 128 * 1024;  // what pieces done may hold, a job
-  static constexpr std::size_t kEndMargin = 4096;  // read with a piece, for the line that ends it
+  static constexpr std::size_t kEndMargin = 4096;
+  static constexpr std::size_t kIndexStretch =
+      64 * 1024;  // the lines the index takes at a time  // read with a piece, for the line that ends it
   std::vector<Piece> slots_;
   // The pieces inside the lines, longer than a piece, that the latest searches found: kept
   // in a ring, so that memory stays flat however long the log; a piece not found there

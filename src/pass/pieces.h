@@ -52,4 +52,9 @@ constexpr std::size_t kPieceThreadStack = 256 * 1024;
 // The processors this process may run on.
 unsigned AvailableProcessors();
 
+// The threads that count the log when --jobs does not say: one per processor, but from 9
+// processors on one is left to the thread that merges the pieces and writes the report,
+// since a stall of that thread holds up every thread that counts.
+unsigned DefaultJobs();
+
 }  // namespace zevranto
