@@ -105,6 +105,35 @@ TEST(LogPass, InPiecesGivesTheBytesOfOneJob) {
   }
 }
 
+// Pieces of the real size, whose index is built a stretch of lines at a time: a Ctrl-Z, a
+// stray CR or a bad value in a later stretch of a piece sends the whole piece back to the
+// sequential pass, which gives the bytes of one job.
+TEST(LogPass, PiecesOfTheRealSizeGiveTheBytesOfOneJobWhateverALaterStretchHolds) {
+  const std::size_t kRealPiece = LogPass{}.PieceSize;
+  std::mt19937 random(64);
+  const char* faults[] = {"\x1A", "\r", " RX=bad", ""};
+  for (int round = 0; round < 12; ++round) {
+    std::string log;  // sound records of a few months, and lines between them
+    for (int line = 0; log.size() < 3 * kRealPiece / 2; ++line) {
+      log += std::string("Sun, ") + (line / 2000 % 2 ? "Feb" : "Jan") + " 0" + std::to_string(1 + line / 500 % 9) +
+             " 23:59:59 2003 CN=\"net\" ";
+      log += random() % 3 ? "CONN=64000 PROT=X.75"
+                          : "DISC=0 RX=" + std::to_string(random() % 100000) +
+                                " TX=" + std::to_string(random() % 1000) + " TT=7 ERR=0";
+      log += random() % 2 ? "\r\n" : "\n";
+    }
+    std::size_t at = log.find('\n', kRealPiece / 4 + random() % kRealPiece);
+    std::string fault = faults[round % 4];
+    log.insert(fault == " RX=bad" ? at - (log[at - 1] == '\r') : at, fault);
+    for (ReportView view : ViewsOf(round % 3 == 0)) {
+      std::string one = testing::RealPass({log}, PassSettings{}, view, LineReader::kDefaultBlockSize);
+      ASSERT_EQ(
+          testing::RealPass({log}, PassSettings{}, view, LineReader::kDefaultBlockSize, 2 + round % 3, kRealPiece), one)
+          << "round " << round << ", " << fault.size() << " bytes at " << at;
+    }
+  }
+}
+
 // The machine formats too, whose rows a piece's thread puts together as the table's, with
 // documents kept in memory or, past a bound of a few bytes, in their temporary file.
 TEST(LogPass, EveryFormatInPiecesGivesTheBytesOfOneJob) {
