@@ -548,6 +548,22 @@ struct RowLoopCase {
   void (*tell)(Renderer& renderer);  // many rows, to renderer or rendered by a renderer of its own
 };
 
+// Many bars of one month, which the chart draws at its end with that many threads.
+void DrawManyBars(unsigned drawers, std::size_t batchBytes) {
+  constexpr int kBars = 20000;
+  std::string text;  // which takes the document whole, without a look at the interrupt
+  Output out(text);
+  DigitGrouping grouping{NationalSeparators{}};
+  TemporaryPlace place;
+  SvgRenderer chart(out, grouping, place, drawers, batchBytes);
+  chart.Begin({});
+  PeriodRow row;
+  row.Month = "Jan";
+  row.Year = "2003";
+  for (int i = 0; i < kBars; ++i) chart.MonthEnded(row);
+  chart.End({kBars, kBars, 0});
+}
+
 // A loop that tells or renders thousands of rows at once looks at the interrupt once a
 // block of rows, as the pass does once a block of the log. The note of an interrupt stays
 // for the rest of the process, so each case runs in a child of its own.
@@ -572,20 +588,8 @@ TEST(Faults, ALoopOfManyRowsLooksAtTheInterruptOnceABlock) {
          for (int i = 0; i < kRows; ++i) totals.AddNamed("\"net" + std::to_string(i) + "\"", {1, 0, 0, 0});
          totals.Finish(renderer, {kRows, kRows, 0});
        }},
-      {"the bars of the chart",
-       [](Renderer&) {
-         std::string text;  // which takes the document whole, without a look at the interrupt
-         Output out(text);
-         DigitGrouping grouping{NationalSeparators{}};
-         TemporaryPlace place;
-         SvgRenderer chart(out, grouping, place);
-         chart.Begin({});
-         PeriodRow row;
-         row.Month = "Jan";
-         row.Year = "2003";
-         for (int i = 0; i < kRows; ++i) chart.MonthEnded(row);
-         chart.End({kRows, kRows, 0});
-       }},
+      {"the bars of the chart", [](Renderer&) { DrawManyBars(1, SvgRenderer::kBatchBytes); }},
+      {"the bars of the chart, drawn on four threads", [](Renderer&) { DrawManyBars(4, 64); }},
   };
   for (const RowLoopCase& c : cases) {
     SCOPED_TRACE(c.name);

@@ -134,6 +134,36 @@ TEST(LogPass, PiecesOfTheRealSizeGiveTheBytesOfOneJobWhateverALaterStretchHolds)
   }
 }
 
+// The chart's bars drawn in batches on several threads, with the groups under them, are the
+// chart drawn by one: bars kept in memory or in the temporary file, batches of a bar or many.
+TEST(LogPass, TheChartDrawnOnSeveralThreadsIsTheChartDrawnOnOne) {
+  TemporaryPlace tiny, roomy;
+  tiny.Bound = 64;
+  std::mt19937 random(1707);
+  for (int round = 0; round < 200; ++round) {
+    std::vector<std::string> generations(1 + random() % 2);
+    for (std::string& generation : generations) generation = RandomLog(random, true) + RandomLog(random, true);
+    const TemporaryPlace& place = random() % 2 ? tiny : roomy;
+    unsigned jobs = 2 + random() % 6;
+    std::size_t batch = random() % 2 ? 1 + random() % 100 : 1 + random() % 3000;
+    auto chart = [&](unsigned drawers, std::size_t bytes) -> testing::MakeRenderer {
+      return [&place, drawers, bytes](Output& out, const DigitGrouping& grouping) {
+        return std::make_unique<SvgRenderer>(out, grouping, place, drawers, bytes);
+      };
+    };
+    for (ReportView view : {ReportView::Months, ReportView::Days, ReportView::Connections}) {
+      std::string one = testing::RealPass(generations, PassSettings{}, view, 4096, 1, 1, chart(1, batch));
+      ASSERT_EQ(testing::RealPass(generations, PassSettings{}, view, 4096, 1, 1, chart(jobs, batch)), one)
+          << "round " << round << ", " << jobs << " threads, batches of " << batch << " bytes, view "
+          << static_cast<int>(view);
+      ASSERT_EQ(testing::RealPass(generations, PassSettings{}, view, 4096, 1, 1, chart(1, SvgRenderer::kBatchBytes)),
+                one)
+          << "round " << round << ", batches of " << batch << " bytes against one batch, view "
+          << static_cast<int>(view);
+    }
+  }
+}
+
 // The machine formats too, whose rows a piece's thread puts together as the table's, with
 // documents kept in memory or, past a bound of a few bytes, in their temporary file.
 TEST(LogPass, EveryFormatInPiecesGivesTheBytesOfOneJob) {

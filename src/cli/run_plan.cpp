@@ -55,16 +55,18 @@ int WriteText(const std::string& text) {
 namespace {
 
 std::unique_ptr<Renderer> MakeRenderer(const Options& options, Output& out, const DigitGrouping& grouping,
-                                       bool utf8Terminal, const TemporaryPlace& place) {
+                                       bool utf8Terminal, const TemporaryPlace& place, unsigned jobs) {
   if (options.Check) return std::make_unique<CheckRenderer>(out, options.OutputFormat == Format::Json);
   switch (options.OutputFormat) {
     case Format::Table: return std::make_unique<TableRenderer>(out, grouping, utf8Terminal);
     case Format::Csv: return std::make_unique<CsvRenderer>(out, place);
     case Format::Json: return std::make_unique<JsonRenderer>(out, place);
-    case Format::Svg: return std::make_unique<SvgRenderer>(out, grouping, place);
+    case Format::Svg: return std::make_unique<SvgRenderer>(out, grouping, place, jobs);
   }
   return nullptr;
 }
+
+unsigned JobsOf(const Options& options) { return options.Jobs ? *options.Jobs : DefaultJobs(); }
 
 // The month --check looks at: the one asked for, or the clock's.
 MonthNumber CheckedMonth(const Options& options, const LocalTime& now) {
@@ -100,7 +102,7 @@ Run::Run(const Options& options, const TerminalQuoter& quoter, const Tariff* tar
       Reader(&Out),
       Now(LocalNow()),
       Documents(PlaceForDocuments(quoter, sizes.DocumentBound)),
-      Report(MakeRenderer(options, Out, Grouping, quoter.Utf8(), Documents)),
+      Report(MakeRenderer(options, Out, Grouping, quoter.Utf8(), Documents, JobsOf(options))),
       View(MakeView(options, tariff, Now)) {
   Shape.PerConnection = options.PerConnection;
   Shape.Daily = options.Daily;
@@ -112,7 +114,7 @@ Run::Run(const Options& options, const TerminalQuoter& quoter, const Tariff* tar
   Pass.Settings.DecimalChar = Separators.DecimalChar;
   // --check without a cost limit shows no cost, so none is reckoned (nor can fail).
   Pass.Settings.Costs = options.Check && tariff && !tariff->LimitCost ? nullptr : tariff;
-  Pass.Jobs = options.Jobs ? *options.Jobs : DefaultJobs();
+  Pass.Jobs = JobsOf(options);
   if (sizes.PieceSize != 0) Pass.PieceSize = sizes.PieceSize;
 }
 

@@ -7,10 +7,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <new>
 #include <string_view>
 
 #include "io/failure_telling.h"
 #include "io/output.h"
+#include "io/platform.h"
 
 namespace zevranto {
 
@@ -35,6 +37,23 @@ sigset_t NotedSignals();
 // Raises EControlC for a noted SIGINT or SIGQUIT, TerminationRequest for SIGTERM or
 // SIGHUP; does nothing when none was noted.
 void RaiseIfInterrupted();
+
+// Starts threads[i] on work(i) for each i below count, on stacks of stackBytes, with the
+// interrupts blocked in them: only the thread that writes the output handles them. Returns
+// how many started: a thread that cannot be had, or memory that runs out, ends the row.
+template <typename Work>
+unsigned StartWithoutInterrupts(Thread* threads, unsigned count, std::size_t stackBytes, const Work& work) {
+  sigset_t interrupts = NotedSignals(), previous;
+  ::pthread_sigmask(SIG_BLOCK, &interrupts, &previous);
+  unsigned started = 0;
+  try {
+    for (; started < count; ++started)
+      if (!threads[started].Start([work, started] { work(started); }, stackBytes)) break;
+  } catch (const std::bad_alloc&) {
+  }
+  ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  return started;
+}
 
 // A loop that renders rows looks at the note once per this many: about as often as the
 // pass looks once a block, where every record of the block ends a row.

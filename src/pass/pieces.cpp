@@ -120,9 +120,6 @@ class PieceCounter {
         ready_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)),
         spare_(pass.SpareRenderers) {
     if (ready_ < 0) return;
-    // The workers take no interrupt: only the thread that writes the output handles them.
-    sigset_t interrupts = NotedSignals(), previous;
-    ::pthread_sigmask(SIG_BLOCK, &interrupts, &previous);
     // No more threads than pieces: each takes memory of its own. A process limit, or no
     // memory for a stack: go on with the threads there are.
     if (jobs > count_) jobs = static_cast<unsigned>(std::max<std::uint64_t>(count_, 1));
@@ -130,13 +127,12 @@ class PieceCounter {
       if (pass.Rooms.size() < jobs) pass.Rooms.resize(jobs);
       if (spare_.capacity() < Spares()) spare_.reserve(Spares());  // giving one back allocates nothing
       workers_ = std::make_unique<Thread[]>(jobs);
-      for (; started_ < jobs; ++started_) {
-        PieceRoom* room = &pass.Rooms[started_];
-        if (!workers_[started_].Start([this, room] { Work(*room); }, kPieceThreadStack)) break;
-      }
     } catch (const std::bad_alloc&) {
+      return;
     }
-    ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    PieceRoom* rooms = pass.Rooms.data();
+    started_ =
+        StartWithoutInterrupts(workers_.get(), jobs, kPieceThreadStack, [this, rooms](unsigned i) { Work(rooms[i]); });
   }
 
   ~PieceCounter() {

@@ -2,12 +2,21 @@
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
+#include <cstring>
+#include <exception>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "io/platform.h"
 #include "io/signals.h"
 #include "months/sums.h"
+#include "pass/pieces.h"
 #include "records/record_fields.h"
 #include "render/escape.h"
 
@@ -371,24 +380,218 @@ void SvgRenderer::Keep(std::string_view label, std::string_view group, std::int6
   if (bytes > 0) high_ = std::max(high_, (bytes - 1) / kMiB + 1);  // rounded up
 }
 
+namespace {
+
+// What every bar needs to be drawn, known once all are kept: the slots across the plot
+// and the heights, in hundredths of a pixel and integer arithmetic, so that the same log
+// gives the same bytes.
+struct BarPlot {
+  std::int64_t Count = 0, AxisLow = 0, AxisHigh = 0;
+  bool Daily = false;
+  // Slot i runs from Left(i) to Left(i + 1).
+  std::int64_t Left(std::int64_t i) const {
+    return kLeft * 100 + i * kPlotWidth * 100 / std::max<std::int64_t>(Count, 1);
+  }
+  // A quotient of 64-bit values is taken in 64 bits: the same, and far quicker for millions of bars.
+  std::int64_t YOfBytes(std::int64_t bytes) const {
+    Wide above = static_cast<Wide>(AxisHigh) * kMiB - bytes;  // never below 0
+    Wide range = static_cast<Wide>(AxisHigh - AxisLow) * kMiB;
+    Wide scaled = above * kPlotHeight * 100;
+    if (scaled <= INT64_MAX && range <= INT64_MAX)
+      return kTop * 100 + static_cast<std::int64_t>(scaled) / static_cast<std::int64_t>(range);
+    return static_cast<std::int64_t>(kTop * 100 + scaled / range);
+  }
+};
+
+// Where a run of bars of one group begins within a batch of bars.
+struct GroupStart {
+  std::int64_t Index;
+  std::string Group;
+};
+
+// The bars kept in raw (whole records), the first of them bar number first, drawn after
+// out; the first bar of raw, and each whose group is not that of the bar before it, go
+// into starts.
+void DrawBars(const BarPlot& plot, std::string_view raw, std::int64_t first, std::string& out,
+              std::vector<GroupStart>& starts) {
+  const std::int64_t zero = plot.YOfBytes(0);
+  std::string_view group;
+  for (std::int64_t i = first; !raw.empty(); ++i) {
+    BarHead head;
+    std::memcpy(&head, raw.data(), sizeof head);
+    std::string_view label = raw.substr(sizeof head, head.LabelSize);
+    std::string_view barGroup = raw.substr(sizeof head + head.LabelSize, head.GroupSize);
+    raw.remove_prefix(sizeof head + head.LabelSize + head.GroupSize);
+    if (i == first || barGroup != group) starts.push_back({i, std::string(barGroup)});
+    group = barGroup;
+    std::int64_t slot = plot.Left(i + 1) - plot.Left(i), width = std::max<std::int64_t>(slot * 4 / 5, 1);
+    std::int64_t at = plot.YOfBytes(head.Bytes);
+    std::int64_t top = std::min(at, zero), height = at > zero ? at - zero : zero - at;
+    if (head.Bytes != 0) height = std::max<std::int64_t>(height, 100);  // a bar that is there shows
+    // Appended piece by piece: a chart of millions of bars makes no temporary strings.
+    out += "<rect x=\"";
+    AppendCoordinate(out, plot.Left(i) + (slot - width) / 2);
+    out += "\" y=\"";
+    AppendCoordinate(out, top);
+    out += "\" width=\"";
+    AppendCoordinate(out, width);
+    out += "\" height=\"";
+    AppendCoordinate(out, height);
+    out += "\" fill=\"#3a6ea5\"><title>";
+    AppendXmlText(out, label);
+    if (!barGroup.empty()) {
+      out += ' ';
+      AppendXmlText(out, barGroup);
+    }
+    out += ": ";
+    AppendNumber(out, head.MByte);
+    out += " MByte</title></rect>\n";
+    if (slot >= (plot.Daily ? 1600 : 2400)) {  // room for the label: two digits of a day, or three letters
+      out += "<text x=\"";
+      AppendCoordinate(out, (plot.Left(i) + plot.Left(i + 1)) / 2);
+      out += "\" y=\"";
+      AppendNumber(out, kTop + kPlotHeight + 16);
+      out += "\" text-anchor=\"middle\" font-size=\"10\">";
+      AppendXmlText(out, label);
+      out += "</text>\n";
+    }
+  }
+}
+
+// The next whole bars of the kept ones from offset on, at most left of them, into raw:
+// about batchBytes, and at least one bar however long its texts. Returns their count.
+std::int64_t ReadBars(const DocumentSink& bars, std::uint64_t& offset, std::int64_t left, std::size_t batchBytes,
+                      std::string& raw) {
+  auto size = static_cast<std::size_t>(std::min<std::uint64_t>(batchBytes, bars.Size() - offset));
+  raw.resize(size);
+  bars.Read(offset, raw.data(), size);
+  std::size_t used = 0;
+  std::int64_t count = 0;
+  for (BarHead head; count < left && used + sizeof head <= size; ++count) {
+    std::memcpy(&head, raw.data() + used, sizeof head);
+    std::uint64_t record = sizeof head + head.LabelSize + head.GroupSize;
+    if (record > size - used) break;
+    used += static_cast<std::size_t>(record);
+  }
+  if (count == 0 && left > 0) {  // a bar longer than a batch
+    BarHead head;
+    bars.Read(offset, reinterpret_cast<char*>(&head), sizeof head);
+    used = static_cast<std::size_t>(sizeof head + head.LabelSize + head.GroupSize);
+    raw.resize(used);
+    bars.Read(offset, raw.data(), used);
+    count = 1;
+  }
+  raw.resize(used);
+  offset += used;
+  return count;
+}
+
+// Threads that draw batches of bars while the thread that writes takes their drawings in
+// order: a ring of slots, each a batch's bars and, once drawn, its drawing.
+class BarDrawers {
+ public:
+  struct Slot {
+    std::string Raw;
+    std::int64_t First = 0;
+    std::string Drawing;
+    std::vector<GroupStart> Starts;
+    std::exception_ptr Error;
+    bool Ready = false;
+  };
+
+  // The threads there are draw; without any, the thread that writes does.
+  BarDrawers(const BarPlot& plot, unsigned jobs) : plot_(plot), slots_(jobs + 2) {
+    try {
+      threads_ = std::make_unique<Thread[]>(jobs);
+    } catch (const std::bad_alloc&) {
+      return;
+    }
+    started_ = StartWithoutInterrupts(threads_.get(), jobs, kPieceThreadStack, [this](unsigned) { Work(); });
+  }
+  ~BarDrawers() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stop_ = true;
+    }
+    work_.notify_all();
+    for (unsigned i = 0; i < started_; ++i) threads_[i].Join();
+  }
+  bool Started() const { return started_ > 0; }
+  std::size_t Slots() const { return slots_.size(); }
+  // Slot k's bars may be filled once batch k - Slots() was taken.
+  Slot& SlotOf(std::size_t k) { return slots_[k % slots_.size()]; }
+  void Hand(std::size_t k) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      handed_ = k + 1;
+    }
+    work_.notify_one();
+  }
+  // Batch k, drawn; an interrupt ends the wait.
+  Slot& Take(std::size_t k) {
+    Slot& slot = SlotOf(k);
+    std::unique_lock<std::mutex> lock(mutex_);
+    while (!done_.wait_for(lock, std::chrono::milliseconds(10), [&] { return slot.Ready; })) {
+      lock.unlock();
+      RaiseIfInterrupted();
+      lock.lock();
+    }
+    slot.Ready = false;
+    return slot;
+  }
+
+ private:
+  void Work() {
+    for (;;) {
+      std::size_t k;
+      {
+        std::unique_lock<std::mutex> lock(mutex_);
+        work_.wait(lock, [&] { return stop_ || next_ < handed_; });
+        if (stop_) return;
+        k = next_++;
+      }
+      Slot& slot = SlotOf(k);
+      try {
+        slot.Drawing.clear();
+        slot.Starts.clear();
+        slot.Error = nullptr;
+        DrawBars(plot_, slot.Raw, slot.First, slot.Drawing, slot.Starts);
+      } catch (...) {
+        slot.Error = std::current_exception();
+      }
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        slot.Ready = true;
+      }
+      done_.notify_one();
+    }
+  }
+
+  const BarPlot& plot_;
+  std::vector<Slot> slots_;
+  std::unique_ptr<Thread[]> threads_;
+  unsigned started_ = 0;
+  std::mutex mutex_;
+  std::condition_variable work_, done_;
+  std::size_t handed_ = 0, next_ = 0;
+  bool stop_ = false;
+};
+
+}  // namespace
+
 void SvgRenderer::End(const RunStatistics& statistics) {
   bool counted = statistics.LinesProcessed > 0;
   std::int64_t low = counted ? low_ : 0, high = counted ? high_ : 0;
   std::int64_t step = TickStep(std::max<std::int64_t>(high - low, 1));
   std::int64_t axisLow = FloorTo(low, step), axisHigh = std::max(CeilTo(high, step), axisLow + step);
-  // Heights in hundredths of a pixel, in integer arithmetic: the same log gives the same bytes.
-  // A quotient of 64-bit values is taken in 64 bits: the same, and far quicker for millions of bars.
-  auto yOfBytes = [&](std::int64_t bytes) {
-    Wide above = static_cast<Wide>(axisHigh) * kMiB - bytes;  // never below 0
-    Wide range = static_cast<Wide>(axisHigh - axisLow) * kMiB;
-    Wide scaled = above * kPlotHeight * 100;
-    if (scaled <= INT64_MAX && range <= INT64_MAX)
-      return kTop * 100 + static_cast<std::int64_t>(scaled) / static_cast<std::int64_t>(range);
-    return static_cast<std::int64_t>(kTop * 100 + scaled / range);
-  };
+  BarPlot plot;
+  plot.Count = counted ? count_ : 0;
+  plot.AxisLow = axisLow;
+  plot.AxisHigh = axisHigh;
+  plot.Daily = daily_;
   auto y = [&](std::int64_t mbyte) { return kTop + (axisHigh - mbyte) * kPlotHeight / (axisHigh - axisLow); };
 
-  // The drawing goes into a sink of its own, a piece at a time, and out only when it is
+  // The drawing goes into a sink of its own, a batch at a time, and out only when it is
   // whole; the bars' memory is given back first.
   bars_.Settle();
   DocumentSink drawing(*place_);
@@ -419,11 +622,9 @@ void SvgRenderer::End(const RunStatistics& statistics) {
     AppendSeparatedNumber(svg, grouping_.FormatGrouped(tick));
     svg += "</text>\n";
   }
+  drawing.Append(svg);
+  svg.clear();
 
-  // Every bar within the plot, however many: slot i runs from left(i) to left(i + 1).
-  std::int64_t count = counted ? count_ : 0;
-  auto left = [&](std::int64_t i) { return kLeft * 100 + i * kPlotWidth * 100 / std::max<std::int64_t>(count, 1); };
-  std::int64_t zero = yOfBytes(0);
   // Each year under its months (a month and year under its days), where it does not run into
   // the one before: four digits or eight characters and a gap, in hundredths. They follow the
   // bars, and at most a few dozen fit.
@@ -433,7 +634,7 @@ void SvgRenderer::End(const RunStatistics& statistics) {
   std::int64_t groupFirst = 0;  // the first bar of the group of bars that share a year
   std::string group;
   auto groupEnds = [&](std::int64_t last) {
-    std::int64_t middle = (left(groupFirst) + left(last + 1)) / 2;
+    std::int64_t middle = (plot.Left(groupFirst) + plot.Left(last + 1)) / 2;
     if (!group.empty() && middle - groupLabelRoom / 2 >= freeFrom) {
       years += "<text x=\"" + Coordinate(middle) + "\" y=\"" + Number(kTop + kPlotHeight + 36) +
                "\" text-anchor=\"middle\">";
@@ -442,63 +643,58 @@ void SvgRenderer::End(const RunStatistics& statistics) {
       freeFrom = middle + groupLabelRoom / 2;
     }
   };
-  DocumentReader kept(bars_);
-  Bar bar;
-  constexpr std::size_t kPiece = 64 * 1024;
-  for (std::int64_t i = 0; i < count; ++i) {
-    if (i % kRowsPerLook == 0) RaiseIfInterrupted();
-    BarHead head;
-    kept.Take(reinterpret_cast<char*>(&head), sizeof head);
-    bar.Bytes = head.Bytes;
-    bar.MByte = head.MByte;
-    bar.Label.resize(head.LabelSize);
-    kept.Take(bar.Label.data(), bar.Label.size());
-    bar.Group.resize(head.GroupSize);
-    kept.Take(bar.Group.data(), bar.Group.size());
-    if (i == 0 || bar.Group != group) {
-      if (i > 0) groupEnds(i - 1);
-      groupFirst = i;
-      group = bar.Group;
+  // A batch's drawing after those before it, and the groups it begins.
+  auto takeDrawn = [&](const std::string& drawn, const std::vector<GroupStart>& starts) {
+    for (const GroupStart& start : starts) {
+      if (start.Index != 0 && start.Group == group) continue;
+      if (start.Index > 0) groupEnds(start.Index - 1);
+      groupFirst = start.Index;
+      group = start.Group;
     }
-    std::int64_t slot = left(i + 1) - left(i), width = std::max<std::int64_t>(slot * 4 / 5, 1);
-    std::int64_t at = yOfBytes(bar.Bytes);
-    std::int64_t top = std::min(at, zero), height = at > zero ? at - zero : zero - at;
-    if (bar.Bytes != 0) height = std::max<std::int64_t>(height, 100);  // a bar that is there shows
-    // Appended piece by piece: a chart of millions of bars makes no temporary strings.
-    svg += "<rect x=\"";
-    AppendCoordinate(svg, left(i) + (slot - width) / 2);
-    svg += "\" y=\"";
-    AppendCoordinate(svg, top);
-    svg += "\" width=\"";
-    AppendCoordinate(svg, width);
-    svg += "\" height=\"";
-    AppendCoordinate(svg, height);
-    svg += "\" fill=\"#3a6ea5\"><title>";
-    AppendXmlText(svg, bar.Label);
-    if (!bar.Group.empty()) {
-      svg += ' ';
-      AppendXmlText(svg, bar.Group);
+    drawing.Append(drawn);
+  };
+
+  // The bars, a batch at a time: on threads of their own where there are several batches.
+  std::uint64_t offset = 0;
+  std::int64_t handed = 0;
+  std::optional<BarDrawers> drawers;
+  if (drawingJobs_ > 1 && bars_.Size() > batchBytes_) drawers.emplace(plot, drawingJobs_);
+  if (drawers && drawers->Started()) {
+    std::size_t filled = 0, taken = 0;
+    while (handed < plot.Count || taken < filled) {
+      RaiseIfInterrupted();
+      if (handed < plot.Count && filled < taken + drawers->Slots()) {
+        BarDrawers::Slot& slot = drawers->SlotOf(filled);
+        slot.First = handed;
+        handed += ReadBars(bars_, offset, plot.Count - handed, batchBytes_, slot.Raw);
+        drawers->Hand(filled++);
+        continue;
+      }
+      BarDrawers::Slot& slot = drawers->Take(taken++);
+      if (slot.Error) std::rethrow_exception(slot.Error);
+      takeDrawn(slot.Drawing, slot.Starts);
     }
-    svg += ": ";
-    AppendNumber(svg, bar.MByte);
-    svg += " MByte</title></rect>\n";
-    if (slot >= (daily_ ? 1600 : 2400)) {  // room for the label: two digits of a day, or three letters
-      svg += "<text x=\"";
-      AppendCoordinate(svg, (left(i) + left(i + 1)) / 2);
-      svg += "\" y=\"";
-      AppendNumber(svg, kTop + kPlotHeight + 16);
-      svg += "\" text-anchor=\"middle\" font-size=\"10\">";
-      AppendXmlText(svg, bar.Label);
-      svg += "</text>\n";
-    }
-    if (svg.size() >= kPiece) {
-      drawing.Append(svg);
+  } else {
+    drawers.reset();
+    std::string raw;
+    std::vector<GroupStart> starts;
+    while (handed < plot.Count) {
+      RaiseIfInterrupted();
+      std::int64_t first = handed;
+      handed += ReadBars(bars_, offset, plot.Count - handed, batchBytes_, raw);
       svg.clear();
+      starts.clear();
+      DrawBars(plot, raw, first, svg, starts);
+      takeDrawn(svg, starts);
     }
+    svg.clear();
   }
-  if (count > 0) groupEnds(count - 1);
+  drawers.reset();
+
+  std::int64_t zero = plot.YOfBytes(0);
+  if (plot.Count > 0) groupEnds(plot.Count - 1);
   svg += years;
-  if (count == 0) {
+  if (plot.Count == 0) {
     svg += "<text x=\"" + Number(kLeft + kPlotWidth / 2) + "\" y=\"" + Number(kTop + kPlotHeight / 2) +
            "\" text-anchor=\"middle\" fill=\"#666666\">No record counted: nothing to draw</text>\n";
   }

@@ -4,6 +4,7 @@
 // integers, whatever the locale.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -100,8 +101,17 @@ class JsonRenderer final : public Renderer {
 // the number of bars, no script, no external font.
 class SvgRenderer final : public Renderer {
  public:
-  SvgRenderer(Output& out, const DigitGrouping& grouping, const TemporaryPlace& place)
-      : out_(&out), grouping_(grouping), place_(&place), bars_(place) {}
+  // The bars are drawn at the end in batches of about batchBytes of kept bars, on drawingJobs
+  // threads where there are several batches.
+  static constexpr std::size_t kBatchBytes = 64 * 1024;
+  SvgRenderer(Output& out, const DigitGrouping& grouping, const TemporaryPlace& place, unsigned drawingJobs = 1,
+              std::size_t batchBytes = kBatchBytes)
+      : out_(&out),
+        grouping_(grouping),
+        place_(&place),
+        bars_(place),
+        drawingJobs_(drawingJobs),
+        batchBytes_(std::max<std::size_t>(batchBytes, 1)) {}
   void Shape(const ReportShape& shape) override;
   std::unique_ptr<Renderer> ForPiece(std::size_t rows) const override;
   void TakeRows(Renderer& piece) override;
@@ -123,12 +133,6 @@ class SvgRenderer final : public Renderer {
   }
 
  private:
-  struct Bar {
-    std::string Label;  // the month text, the day text, or the connection's name
-    std::string Group;  // the year, or a day's month and year; bars of one group stand together above it
-    std::int64_t Bytes;  // the Total
-    std::int64_t MByte;
-  };
   // A piece's: its bars in memory, never drawn.
   explicit SvgRenderer(const DigitGrouping& grouping) : grouping_(grouping) {}
   void Keep(std::string_view label, std::string_view group, std::int64_t bytes, std::int64_t mbyte);
@@ -139,8 +143,10 @@ class SvgRenderer final : public Renderer {
   std::optional<std::string> connection_;
   bool connectionUtf8_ = false;  // typed in UTF-8, not Latin-1
   std::optional<MonthNumber> from_, to_;  // the range of months asked for
-  // The bars as data, each its Bytes and MByte, the sizes of its Label and Group and their
-  // bytes; the axis needs them all before the first bar is drawn.
+  // The bars as data, each its Total in bytes and its MByte, the sizes of its label (the
+  // month text, the day text or the connection's name) and its group (the year, or a day's
+  // month and year, under the bars that share it), and their bytes; the axis needs them all
+  // before the first bar is drawn.
   DocumentSink bars_;
   std::string record_;  // the bar being kept
   std::int64_t count_ = 0;
@@ -151,6 +157,8 @@ class SvgRenderer final : public Renderer {
   } stretch_{};  // where the stretch began
   bool perConnection_ = false;
   bool daily_ = false;
+  unsigned drawingJobs_ = 1;
+  std::size_t batchBytes_ = kBatchBytes;
 };
 
 }  // namespace zevranto
