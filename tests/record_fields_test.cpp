@@ -3,6 +3,7 @@
 #include "records/connection_name.h"
 #include "records/month_number.h"
 
+#include <cstdio>
 #include <random>
 #include <string>
 
@@ -96,6 +97,16 @@ TEST(ConnectionFilter, MatchesTheLatin1FormOfAUtf8Name) {
     EXPECT_EQ(ConnectionFilter(std::string(c.filter), false).Matches(c.line), c.elsewhere)
         << c.line << " ~ " << c.filter << " outside UTF-8";
   }
+}
+
+// The "YYYY-MM" of the machine formats, against printf's, at the ends of four digits and beyond.
+TEST(MonthNumber, TextIsPrintfsYearAndMonth) {
+  for (int year : {0, 7, 42, 999, 1000, 2003, 9999, 10000, 123456})
+    for (int month = 1; month <= 12; ++month) {
+      char expected[32];
+      std::snprintf(expected, sizeof expected, "%04d-%02d", year, month);
+      EXPECT_EQ(MonthNumber::Of(year, month).Text(), expected) << year << " " << month;
+    }
 }
 
 TEST(ToUpperAscii, MapsOnlyAtoZ) {

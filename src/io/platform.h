@@ -83,6 +83,21 @@ void GiveBackFreeMemory();
 // A thread on a stack that it maps for itself and unmaps when the thread is joined (the C
 // library would keep the stacks of its own threads mapped for later ones). Interrupts
 // blocked in the starting thread stay blocked in the new one.
+// The stack of a thread that needs little; the thread-local state of the process is put on
+// it too, which the sanitizers make large.
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+#define ZEVRANTO_LARGE_THREAD_STATE 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer) || __has_feature(address_sanitizer)
+#define ZEVRANTO_LARGE_THREAD_STATE 1
+#endif
+#endif
+#ifdef ZEVRANTO_LARGE_THREAD_STATE
+constexpr std::size_t kSmallThreadStack = std::size_t{4} << 20;
+#else
+constexpr std::size_t kSmallThreadStack = 256 * 1024;
+#endif
+
 class Thread {
  public:
   Thread() = default;

@@ -11,6 +11,7 @@
 
 #include "io/generations.h"
 #include "io/line_reader.h"
+#include "io/platform.h"
 #include "months/renderer.h"
 #include "months/summary.h"
 #include "pass/log_pass.h"
@@ -34,20 +35,8 @@ void CountOpenedGeneration(LogPass& pass, LineReader& reader, OpenedGeneration& 
 void CountOpenedGenerations(LogPass& pass, LineReader& reader, std::vector<OpenedGeneration>& generations,
                             Summary& summary, Renderer& renderer);
 
-// The stack of a thread of the pass, which needs little; the thread-local state of the
-// process is put on it too, which the sanitizers make large.
-#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
-#define ZEVRANTO_LARGE_THREAD_STATE 1
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer) || __has_feature(address_sanitizer)
-#define ZEVRANTO_LARGE_THREAD_STATE 1
-#endif
-#endif
-#ifdef ZEVRANTO_LARGE_THREAD_STATE
-constexpr std::size_t kPieceThreadStack = std::size_t{4} << 20;
-#else
-constexpr std::size_t kPieceThreadStack = 256 * 1024;
-#endif
+// The stack of a thread of the pass, which needs little.
+constexpr std::size_t kPieceThreadStack = kSmallThreadStack;
 
 // The processors this process may run on.
 unsigned AvailableProcessors();

@@ -37,8 +37,19 @@ std::optional<std::chrono::year_month_day> MonthNumber::DayOf(std::string_view d
 }
 
 std::string MonthNumber::Text() const {
+  int year = Year(), month = Month();
+  if (year >= 0 && year <= 9999) {  // every year of four digits: a row's, without a format string
+    char text[7] = {static_cast<char>('0' + year / 1000),
+                    static_cast<char>('0' + year / 100 % 10),
+                    static_cast<char>('0' + year / 10 % 10),
+                    static_cast<char>('0' + year % 10),
+                    '-',
+                    static_cast<char>('0' + month / 10),
+                    static_cast<char>('0' + month % 10)};
+    return {text, sizeof text};
+  }
   char text[16];
-  std::snprintf(text, sizeof text, "%04d-%02d", Year(), Month());
+  std::snprintf(text, sizeof text, "%04d-%02d", year, month);
   return text;
 }
 

@@ -41,11 +41,17 @@ static std::string DayPeriodOf(std::string_view month, std::string_view day, std
   return number->Text() + '-' + std::string(day);
 }
 
+// A number after out.
+static void AppendNumber(std::string& out, std::int64_t value) {
+  char text[24];
+  out.append(text, std::to_chars(text, text + sizeof text, value).ptr);
+}
+
 // A number as it is; an amount (a cost, never below 0) rounded half away from zero to
 // hundredths.
 static void AppendValue(std::string& out, const RowColumn& column, const RowFigures& row) {
   if (column.Amount) AppendCents(out, Cents(column.Value(row)));
-  else out += std::to_string(column.Value(row));
+  else AppendNumber(out, column.Value(row));
 }
 
 // ,rx,tx,total,mbyte,seconds,minutes,errors and, with costs, ,cost
@@ -332,12 +338,6 @@ static std::string Coordinate(std::int64_t hundredths) {
   std::string text;
   AppendCoordinate(text, hundredths);
   return text;
-}
-
-// A number after out.
-static void AppendNumber(std::string& out, std::int64_t value) {
-  char text[24];
-  out.append(text, std::to_chars(text, text + sizeof text, value).ptr);
 }
 
 namespace {
