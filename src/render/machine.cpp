@@ -363,6 +363,7 @@ std::unique_ptr<Renderer> SvgRenderer::ForPiece(std::size_t rows) const {
 void SvgRenderer::TakeRows(Renderer& piece) {
   auto& bars = static_cast<SvgRenderer&>(piece);
   bars_.Append(bars.bars_.Memory());
+  longest_ = std::max(longest_, bars.longest_);
   count_ += bars.count_;
   low_ = std::min(low_, bars.low_);
   high_ = std::max(high_, bars.high_);
@@ -374,6 +375,7 @@ void SvgRenderer::Keep(std::string_view label, std::string_view group, std::int6
   record_ += label;
   record_ += group;
   bars_.Append(record_);
+  longest_ = std::max(longest_, record_.size());
   ++count_;
   // The axis in whole MByte around the exact bytes of every bar.
   low_ = std::min(low_, FloorDiv(bytes, kMiB));
@@ -486,15 +488,40 @@ std::int64_t ReadBars(const DocumentSink& bars, std::uint64_t& offset, std::int6
   return count;
 }
 
+// A batch of kept bars, the first of them bar number First, and once drawn its drawing and
+// the groups it begins.
+struct BarBatch {
+  std::string Raw;
+  std::int64_t First = 0;
+  std::string Drawing;
+  std::vector<GroupStart> Starts;
+
+  void Draw(const BarPlot& plot) {
+    Drawing.clear();
+    Starts.clear();
+    DrawBars(plot, Raw, First, Drawing, Starts);
+  }
+  // Room for any batch of at most batchBytes of kept bars, made at once: a bar's drawing
+  // takes at most 400 bytes and 16 for each byte of its texts (the label twice and the group
+  // once, a byte escaped in at most 8), and each bar keeps its head. False where memory runs out.
+  bool MakeRoom(std::size_t batchBytes) {
+    std::size_t bars = batchBytes / sizeof(BarHead) + 1;
+    try {
+      Raw.reserve(batchBytes);
+      Drawing.reserve(bars * 400 + 16 * batchBytes);
+      Starts.reserve(bars);
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
+    return true;
+  }
+};
+
 // Threads that draw batches of bars while the thread that writes takes their drawings in
-// order: a ring of slots, each a batch's bars and, once drawn, its drawing.
+// order: a ring of slots, each a batch.
 class BarDrawers {
  public:
-  struct Slot {
-    std::string Raw;
-    std::int64_t First = 0;
-    std::string Drawing;
-    std::vector<GroupStart> Starts;
+  struct Slot : BarBatch {
     std::exception_ptr Error;
     bool Ready = false;
   };
@@ -518,24 +545,35 @@ class BarDrawers {
   }
   bool Started() const { return started_ > 0; }
   std::size_t Slots() const { return slots_.size(); }
+  bool MakeRoom(std::size_t batchBytes) {
+    for (Slot& slot : slots_)
+      if (!slot.MakeRoom(batchBytes)) return false;
+    return true;
+  }
   // Slot k's bars may be filled once batch k - Slots() was taken.
   Slot& SlotOf(std::size_t k) { return slots_[k % slots_.size()]; }
+  // A wake costs more than a batch's drawing on some machines: only a thread that waits is
+  // woken, the one that writes only for the batch it waits for.
   void Hand(std::size_t k) {
+    bool idle;
     {
       std::lock_guard<std::mutex> lock(mutex_);
       handed_ = k + 1;
+      idle = idle_ > 0;
     }
-    work_.notify_one();
+    if (idle) work_.notify_one();
   }
   // Batch k, drawn; an interrupt ends the wait.
   Slot& Take(std::size_t k) {
     Slot& slot = SlotOf(k);
     std::unique_lock<std::mutex> lock(mutex_);
+    awaited_ = k;
     while (!done_.wait_for(lock, std::chrono::milliseconds(10), [&] { return slot.Ready; })) {
       lock.unlock();
       RaiseIfInterrupted();
       lock.lock();
     }
+    awaited_ = kNone;
     slot.Ready = false;
     return slot;
   }
@@ -546,24 +584,26 @@ class BarDrawers {
       std::size_t k;
       {
         std::unique_lock<std::mutex> lock(mutex_);
+        ++idle_;
         work_.wait(lock, [&] { return stop_ || next_ < handed_; });
+        --idle_;
         if (stop_) return;
         k = next_++;
       }
       Slot& slot = SlotOf(k);
       try {
-        slot.Drawing.clear();
-        slot.Starts.clear();
         slot.Error = nullptr;
-        DrawBars(plot_, slot.Raw, slot.First, slot.Drawing, slot.Starts);
+        slot.Draw(plot_);
       } catch (...) {
         slot.Error = std::current_exception();
       }
+      bool awaited;
       {
         std::lock_guard<std::mutex> lock(mutex_);
         slot.Ready = true;
+        awaited = awaited_ == k;
       }
-      done_.notify_one();
+      if (awaited) done_.notify_one();
     }
   }
 
@@ -573,7 +613,9 @@ class BarDrawers {
   unsigned started_ = 0;
   std::mutex mutex_;
   std::condition_variable work_, done_;
-  std::size_t handed_ = 0, next_ = 0;
+  static constexpr std::size_t kNone = ~std::size_t{0};
+  std::size_t handed_ = 0, next_ = 0, awaited_ = kNone;
+  unsigned idle_ = 0;
   bool stop_ = false;
 };
 
@@ -591,10 +633,7 @@ void SvgRenderer::End(const RunStatistics& statistics) {
   plot.Daily = daily_;
   auto y = [&](std::int64_t mbyte) { return kTop + (axisHigh - mbyte) * kPlotHeight / (axisHigh - axisLow); };
 
-  // The drawing goes into a sink of its own, a batch at a time, and out only when it is
-  // whole; the bars' memory is given back first.
-  bars_.Settle();
-  DocumentSink drawing(*place_);
+  bars_.Settle();  // the bars' memory is given back first
   std::string svg = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
   svg += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + Number(kWidth) + "\" height=\"" + Number(kHeight) +
          "\" viewBox=\"0 0 " + Number(kWidth) + " " + Number(kHeight) +
@@ -622,8 +661,6 @@ void SvgRenderer::End(const RunStatistics& statistics) {
     AppendSeparatedNumber(svg, grouping_.FormatGrouped(tick));
     svg += "</text>\n";
   }
-  drawing.Append(svg);
-  svg.clear();
 
   // Each year under its months (a month and year under its days), where it does not run into
   // the one before: four digits or eight characters and a gap, in hundredths. They follow the
@@ -643,23 +680,45 @@ void SvgRenderer::End(const RunStatistics& statistics) {
       freeFrom = middle + groupLabelRoom / 2;
     }
   };
+
+  // The bars, a batch at a time: on threads of their own where there are several batches.
+  std::optional<BarDrawers> drawers;
+  if (drawingJobs_ > 1 && bars_.Size() > batchBytes_) drawers.emplace(plot, drawingJobs_);
+  if (drawers && !drawers->Started()) drawers.reset();
+  BarBatch alone;  // the batch of the thread that writes, where it draws them itself
+  // The drawing goes out as it is drawn where the room of every batch is made before the
+  // first byte: then only an interrupt, or a failed read or write, leaves half a chart, as in
+  // the copy of a document at the end. Else it goes into a sink of its own, and out when whole.
+  bool direct = longest_ <= batchBytes_ && (drawers ? drawers->MakeRoom(batchBytes_) : alone.MakeRoom(batchBytes_));
+  if (direct) {
+    try {
+      years.reserve(4096);  // the few dozen labels
+    } catch (const std::bad_alloc&) {
+      direct = false;
+    }
+  }
+  std::optional<DocumentSink> whole;
+  if (!direct) whole.emplace(*place_);
+  auto put = [&](const std::string& text) {
+    if (whole) whole->Append(text);
+    else out_->WriteInPlace(text);
+  };
   // A batch's drawing after those before it, and the groups it begins.
-  auto takeDrawn = [&](const std::string& drawn, const std::vector<GroupStart>& starts) {
-    for (const GroupStart& start : starts) {
+  auto takeDrawn = [&](const BarBatch& batch) {
+    for (const GroupStart& start : batch.Starts) {
       if (start.Index != 0 && start.Group == group) continue;
       if (start.Index > 0) groupEnds(start.Index - 1);
       groupFirst = start.Index;
       group = start.Group;
     }
-    drawing.Append(drawn);
+    put(batch.Drawing);
   };
+  put(svg);
+  svg.clear();
 
-  // The bars, a batch at a time: on threads of their own where there are several batches.
   std::uint64_t offset = 0;
   std::int64_t handed = 0;
-  std::optional<BarDrawers> drawers;
-  if (drawingJobs_ > 1 && bars_.Size() > batchBytes_) drawers.emplace(plot, drawingJobs_);
-  if (drawers && drawers->Started()) {
+  if (drawers) {
     std::size_t filled = 0, taken = 0;
     while (handed < plot.Count || taken < filled) {
       RaiseIfInterrupted();
@@ -672,24 +731,18 @@ void SvgRenderer::End(const RunStatistics& statistics) {
       }
       BarDrawers::Slot& slot = drawers->Take(taken++);
       if (slot.Error) std::rethrow_exception(slot.Error);
-      takeDrawn(slot.Drawing, slot.Starts);
+      takeDrawn(slot);
     }
-  } else {
     drawers.reset();
-    std::string raw;
-    std::vector<GroupStart> starts;
+  } else {
     while (handed < plot.Count) {
       RaiseIfInterrupted();
-      std::int64_t first = handed;
-      handed += ReadBars(bars_, offset, plot.Count - handed, batchBytes_, raw);
-      svg.clear();
-      starts.clear();
-      DrawBars(plot, raw, first, svg, starts);
-      takeDrawn(svg, starts);
+      alone.First = handed;
+      handed += ReadBars(bars_, offset, plot.Count - handed, batchBytes_, alone.Raw);
+      alone.Draw(plot);
+      takeDrawn(alone);
     }
-    svg.clear();
   }
-  drawers.reset();
 
   std::int64_t zero = plot.YOfBytes(0);
   if (plot.Count > 0) groupEnds(plot.Count - 1);
@@ -703,8 +756,8 @@ void SvgRenderer::End(const RunStatistics& statistics) {
   svg += "<line x1=\"" + Number(kLeft) + "\" y1=\"" + Number(kTop) + "\" x2=\"" + Number(kLeft) + "\" y2=\"" +
          Number(kTop + kPlotHeight) + "\" stroke=\"#000000\"/>\n";
   svg += "</svg>\n";
-  drawing.Append(svg);
-  drawing.WriteTo(*out_);
+  put(svg);
+  if (whole) whole->WriteTo(*out_);
 }
 
 }  // namespace zevranto

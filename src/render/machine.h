@@ -119,6 +119,7 @@ class SvgRenderer final : public Renderer {
   void ClearRows() override {
     bars_.Truncate(0);
     count_ = low_ = high_ = 0;
+    longest_ = 0;
   }
   void MonthEnded(const PeriodRow& month) override;
   void DayEnded(const PeriodRow& day) override;
@@ -150,6 +151,7 @@ class SvgRenderer final : public Renderer {
   DocumentSink bars_;
   std::string record_;  // the bar being kept
   std::int64_t count_ = 0;
+  std::size_t longest_ = 0;  // the largest bar as kept, in bytes
   std::int64_t low_ = 0, high_ = 0;  // whole MByte below the lowest bar and above the highest
   struct Kept {
     std::uint64_t Size;
