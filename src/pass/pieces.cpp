@@ -462,9 +462,8 @@ class PieceCounter {
   unsigned jobs_;
   std::uint64_t window_;  // pieces ahead of the merge at most: the slots
   static constexpr std::size_t kHeldPerJob = 128 * 1024;  // what pieces done may hold, a job
-  static constexpr std::size_t kEndMargin = 4096;
-  static constexpr std::size_t kIndexStretch =
-      64 * 1024;  // the lines the index takes at a time  // read with a piece, for the line that ends it
+  static constexpr std::size_t kEndMargin = 4096;  // read with a piece, for the line that ends it
+  static constexpr std::size_t kIndexStretch = 64 * 1024;  // the lines the index takes at a time
   std::vector<Piece> slots_;
   // The pieces inside the lines, longer than a piece, that the latest searches found: kept
   // in a ring, so that memory stays flat however long the log; a piece not found there
