@@ -790,7 +790,8 @@ std::string ManyNamesLog(std::size_t size) {
 // counts it, to the same bytes: the threads' arenas and stacks took 70 MiB each, and memory
 // that runs out while they run sends the pass back to one job from the piece reached. Per
 // connection, the pieces' names were left in the heap among the names kept, which JSON's
-// document then lacked (2.5 MiB more at two jobs than at one).
+// document then lacked (2.5 MiB more at two jobs than at one). The chart's drawing threads
+// took the room that one job's drawing needed.
 TEST(Faults, ALimitAtWhichOneJobCountsTheLogServesEveryNumberOfJobs) {
 #ifdef ZEVRANTO_SANITIZED
   GTEST_SKIP() << "the sanitizers reserve address space of their own";
@@ -805,6 +806,8 @@ TEST(Faults, ALimitAtWhichOneJobCountsTheLogServesEveryNumberOfJobs) {
   const Row rows[] = {
       {"a month per record", MonthPerRecordLog(std::size_t{4} << 20), {"--format=json"}, 1024},
       {"many connections", ManyNamesLog(std::size_t{4} << 20), {"--format=json", "--per-connection"}, 2048},
+      {"a bar per record", MonthPerRecordLog(std::size_t{4} << 20), {"--format=svg"}, 1024},
+      {"a bar per connection", ManyNamesLog(std::size_t{4} << 20), {"--format=svg", "--per-connection"}, 2048},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);

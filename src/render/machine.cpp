@@ -518,11 +518,15 @@ struct BarBatch {
 };
 
 // Threads that draw batches of bars while the thread that writes takes their drawings in
-// order: a ring of slots, each a batch.
+// order: a ring of slots, each a batch. Memory that runs out in them is not the run's: that
+// batch and those after it are drawn by the thread that writes, with the threads' memory
+// back, as one job draws them.
 class BarDrawers {
  public:
   struct Slot : BarBatch {
+    std::uint64_t Offset = 0;  // of its bars among the kept ones
     std::exception_ptr Error;
+    bool OutOfMemory = false;
     bool Ready = false;
   };
 
@@ -593,7 +597,10 @@ class BarDrawers {
       Slot& slot = SlotOf(k);
       try {
         slot.Error = nullptr;
+        slot.OutOfMemory = false;
         slot.Draw(plot_);
+      } catch (const std::bad_alloc&) {
+        slot.OutOfMemory = true;
       } catch (...) {
         slot.Error = std::current_exception();
       }
@@ -607,6 +614,7 @@ class BarDrawers {
     }
   }
 
+  ReserveKept kept_;  // outlives the threads
   const BarPlot& plot_;
   std::vector<Slot> slots_;
   std::unique_ptr<Thread[]> threads_;
@@ -682,14 +690,23 @@ void SvgRenderer::End(const RunStatistics& statistics) {
   };
 
   // The bars, a batch at a time: on threads of their own where there are several batches.
+  // No more threads than batches; where memory runs out for them, one thread draws.
   std::optional<BarDrawers> drawers;
-  if (drawingJobs_ > 1 && bars_.Size() > batchBytes_) drawers.emplace(plot, drawingJobs_);
+  std::uint64_t batches = bars_.Size() / batchBytes_ + 1;
+  try {
+    if (drawingJobs_ > 1 && batches > 1)
+      drawers.emplace(plot, static_cast<unsigned>(std::min<std::uint64_t>(drawingJobs_, batches)));
+  } catch (const std::bad_alloc&) {
+    drawers.reset();
+  }
   if (drawers && !drawers->Started()) drawers.reset();
   BarBatch alone;  // the batch of the thread that writes, where it draws them itself
   // The drawing goes out as it is drawn where the room of every batch is made before the
   // first byte: then only an interrupt, or a failed read or write, leaves half a chart, as in
   // the copy of a document at the end. Else it goes into a sink of its own, and out when whole.
-  bool direct = longest_ <= batchBytes_ && (drawers ? drawers->MakeRoom(batchBytes_) : alone.MakeRoom(batchBytes_));
+  bool direct = longest_ <= batchBytes_;
+  if (direct && drawers && !drawers->MakeRoom(batchBytes_)) drawers.reset();
+  if (direct && !drawers) direct = alone.MakeRoom(batchBytes_);
   if (direct) {
     try {
       years.reserve(4096);  // the few dozen labels
@@ -720,28 +737,40 @@ void SvgRenderer::End(const RunStatistics& statistics) {
   std::int64_t handed = 0;
   if (drawers) {
     std::size_t filled = 0, taken = 0;
-    while (handed < plot.Count || taken < filled) {
+    bool shortOfMemory = false;  // no more batches are handed out: the rest is drawn below
+    for (;;) {
       RaiseIfInterrupted();
-      if (handed < plot.Count && filled < taken + drawers->Slots()) {
+      if (!shortOfMemory && handed < plot.Count && filled < taken + drawers->Slots()) {
         BarDrawers::Slot& slot = drawers->SlotOf(filled);
         slot.First = handed;
-        handed += ReadBars(bars_, offset, plot.Count - handed, batchBytes_, slot.Raw);
+        slot.Offset = offset;
+        try {
+          handed += ReadBars(bars_, offset, plot.Count - handed, batchBytes_, slot.Raw);
+        } catch (const std::bad_alloc&) {
+          shortOfMemory = true;
+          continue;
+        }
         drawers->Hand(filled++);
         continue;
       }
+      if (taken == filled) break;
       BarDrawers::Slot& slot = drawers->Take(taken++);
+      if (slot.OutOfMemory) {
+        handed = slot.First;
+        offset = slot.Offset;
+        break;
+      }
       if (slot.Error) std::rethrow_exception(slot.Error);
       takeDrawn(slot);
     }
-    drawers.reset();
-  } else {
-    while (handed < plot.Count) {
-      RaiseIfInterrupted();
-      alone.First = handed;
-      handed += ReadBars(bars_, offset, plot.Count - handed, batchBytes_, alone.Raw);
-      alone.Draw(plot);
-      takeDrawn(alone);
-    }
+    drawers.reset();  // the threads' memory back, for the rest
+  }
+  while (handed < plot.Count) {
+    RaiseIfInterrupted();
+    alone.First = handed;
+    handed += ReadBars(bars_, offset, plot.Count - handed, batchBytes_, alone.Raw);
+    alone.Draw(plot);
+    takeDrawn(alone);
   }
 
   std::int64_t zero = plot.YOfBytes(0);
