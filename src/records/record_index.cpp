@@ -1,5 +1,9 @@
 #include "records/record_index.h"
 
+#include <array>
+#include <cstring>
+#include <utility>
+
 #include "base/byte_scan.h"
 
 namespace zevranto {
@@ -98,16 +102,69 @@ std::uint64_t RecordIndex::KeyEndsFrom(std::size_t at, std::size_t to) const {
   return bits;
 }
 
-// The key ends of the line's first 128 bytes are one window of two words, taken in four
-// steps (a usual record's four keys) that pick their word by a select, instead of a loop
-// over words whose end the processor must guess. Longer lines and more key ends go on after.
+// Each counter key with its "=", as the bytes of a word loaded little-endian, and the mask
+// of those bytes.
+struct PackedKey {
+  std::uint32_t Bytes = 0, Mask = 0;
+};
+constexpr std::array<PackedKey, kCounterCount> kPackedKeys = [] {
+  std::array<PackedKey, kCounterCount> keys{};
+  for (std::size_t k = 0; k < kCounterCount; ++k)
+    for (std::size_t i = 0; i < kCounterFields[k].Key.size() && i < 4; ++i) {
+      keys[k].Bytes |= static_cast<std::uint32_t>(static_cast<unsigned char>(kCounterFields[k].Key[i])) << (8 * i);
+      keys[k].Mask |= std::uint32_t{0xFF} << (8 * i);
+    }
+  return keys;
+}();
+static_assert(
+    [] {
+      for (const CounterField& field : kCounterFields)
+        if (field.Key.size() > 4) return false;
+      return true;
+    }(),
+    "a key with its \"=\" is compared as a word of four bytes");
+
+// The next key end of the window (low, then high), taken out of it, when it ends counter key
+// k: one compare of a word, which may reach past the line into its line end.
+template <std::size_t k>
+[[gnu::always_inline]] inline bool TakeKey(const char* line, std::size_t offset, std::uint64_t& low,
+                                           std::uint64_t& high, CounterKeys& keys) {
+  if ((low | high) == 0) return false;
+  bool inLow = low != 0;
+  std::size_t at = offset + static_cast<std::size_t>(__builtin_ctzll(inLow ? low : high)) + (inLow ? 0 : 64);
+  low = inLow ? low & (low - 1) : low;
+  high = inLow ? high : high & (high - 1);
+  constexpr std::size_t size = kCounterFields[k].Key.size();
+  if (at + 1 < size) return false;  // the key would begin before the line
+  std::uint32_t word;
+  std::memcpy(&word, line + at + 1 - size, 4);
+  keys.ValueStart[k] = at + 1;
+  return (word & kPackedKeys[k].Mask) == kPackedKeys[k].Bytes;
+}
+
+// The usual record: its first key ends are those of the counter keys in the table's order.
+template <std::size_t... k>
+[[gnu::always_inline]] inline bool TakeUsualKeys(const char* line, std::size_t offset, std::uint64_t low,
+                                                 std::uint64_t high, CounterKeys& keys, std::index_sequence<k...>) {
+  return (TakeKey<k>(line, offset, low, high, keys) && ...);
+}
+
+// The key ends of the line's first 128 bytes are one window of two words. A usual record's
+// four keys are its first four key ends, in order, each seen by one compare; any other line
+// takes them in steps that pick their word by a select, instead of a loop over words whose
+// end the processor must guess, and longer lines and more key ends go on after.
 void RecordIndex::Fill(IndexedRecord& record, std::size_t start, std::size_t end) const {
   std::size_t length = end - start;
   if (length > 0 && lines_[end - 1] == '\r') --length;  // a plain run's CRs stand before LFs only
-  record.Line = lines_.substr(start, length);
-  record.Keys = CounterKeys{};
+  record.Line = std::string_view(lines_.data() + start, length);
   std::size_t from = start + 1, to = start + length;  // position 0 of a line ends no key
   std::uint64_t low = KeyEndsFrom(from, to), high = KeyEndsFrom(from + 64, to);
+  if (TakeUsualKeys(record.Line.data(), from - start, low, high, record.Keys,
+                    std::make_index_sequence<kCounterCount>())) {
+    record.Keys.Missing = 0;
+    return;
+  }
+  record.Keys = CounterKeys{};
   auto take = [&] {
     bool inLow = low != 0;
     std::size_t bit = static_cast<std::size_t>(__builtin_ctzll(inLow ? low : high)) + (inLow ? 0 : 64);
