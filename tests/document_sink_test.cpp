@@ -155,11 +155,10 @@ TEST_F(FilledSink, ReadsBackWhatWasAppendedAcrossTheFileAndMemory) {
     sink.Read(offset, read.data(), size);
     ASSERT_EQ(read, all.substr(offset, size)) << offset << " " << size;
   }
-  DocumentReader reader(sink);
-  std::string again;
+  std::string again;  // read back in order, in pieces of every size
   for (std::size_t size = 1; again.size() < all.size(); size = size * 3 % 70001) {
     std::string piece(std::min(size, all.size() - again.size()), '\0');
-    reader.Take(piece.data(), piece.size());
+    sink.Read(again.size(), piece.data(), piece.size());
     again += piece;
   }
   EXPECT_TRUE(again == all);

@@ -115,22 +115,4 @@ void DocumentSink::WriteTo(Output& out, std::uint64_t from) const {
   out.WriteInPlace(memory.substr(std::min<std::uint64_t>(memory.size(), from > inFile_ ? from - inFile_ : 0)));
 }
 
-void DocumentReader::Take(char* data, std::size_t size) {
-  while (size > 0) {
-    if (used_ == block_.size()) {
-      std::size_t piece = static_cast<std::size_t>(std::min<std::uint64_t>(kBlock, sink_.Size() - next_));
-      if (piece == 0) return sink_.Read(next_, data, size);  // beyond the end: raises
-      block_.resize(piece);
-      sink_.Read(next_, block_.data(), piece);
-      next_ += piece;
-      used_ = 0;
-    }
-    std::size_t piece = std::min(size, block_.size() - used_);
-    std::memcpy(data, block_.data() + used_, piece);
-    used_ += piece;
-    data += piece;
-    size -= piece;
-  }
-}
-
 }  // namespace zevranto

@@ -77,19 +77,4 @@ class DocumentSink {
   std::string memory_;  // the bytes after them
 };
 
-// What a sink holds, read back in order from its start.
-class DocumentReader {
- public:
-  explicit DocumentReader(const DocumentSink& sink) : sink_(sink) {}
-  // The next size bytes, which must be there.
-  void Take(char* data, std::size_t size);
-
- private:
-  static constexpr std::size_t kBlock = 64 * 1024;
-  const DocumentSink& sink_;
-  std::uint64_t next_ = 0;  // of the sink, after the block
-  std::string block_;
-  std::size_t used_ = 0;  // of the block, taken
-};
-
 }  // namespace zevranto
