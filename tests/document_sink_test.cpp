@@ -4,10 +4,13 @@
 
 #include <fcntl.h>
 #include <pty.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <array>
+#include <csignal>
 #include <filesystem>
 #include <functional>
 #include <random>
@@ -16,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/failure.h"
 #include "test_support.h"
 
 namespace zevranto {
@@ -139,15 +143,49 @@ INSTANTIATE_TEST_SUITE_P(Destinations, DocumentSinkTo, ::testing::ValuesIn(kDest
                            return testing::TestName(info.param.name);
                          });
 
-// A sink of a bound of 1000 bytes in a directory of its own, and the pieces appended to it.
-struct FilledSink : ::testing::Test {
+// As AppendPieces, with the text of pieces of the log among them: sinks in memory, which
+// two threads' files take once the document is in its own (as the pass's threads do), and
+// some that stay in memory.
+std::string AppendPiecesAndKeptPieces(DocumentSink& sink, std::array<std::shared_ptr<KeptFile>, 2>& kept) {
+  std::mt19937 random(19970210);
+  std::string all;
+  for (int i = 0; i < 400; ++i) {
+    std::string text(i % 40 == 3 ? 4000 : random() % 600, '\0');
+    for (char& c : text) c = static_cast<char>('A' + random() % 26);
+    all += text;
+    if (i % 3 == 0) {
+      sink.Append(text);
+      continue;
+    }
+    DocumentSink piece;
+    piece.Append(text);
+    bool moved = i % 7 != 0 && piece.MoveInto(kept[i % 2], sink);
+    EXPECT_EQ(moved, sink.InFile() && i % 7 != 0 && !text.empty()) << i;
+    if (moved) {
+      EXPECT_TRUE(piece.Memory().empty());
+    }
+    sink.Append(piece);
+    piece.Truncate(0);  // emptied for the next piece, as a spare renderer is: the sink keeps the bytes
+  }
+  return all;
+}
+
+// A sink of a bound of 1000 bytes in a directory of its own, and the pieces appended to it:
+// its own text alone, or with the text of pieces kept in files of their own.
+class FilledSink : public ::testing::TestWithParam<bool> {
+ protected:
   testing::TempDir dir;
   TemporaryPlace place{dir.Path, dir.Path, 1000};
   DocumentSink sink{place};
-  std::string all = AppendPieces(sink);
+  std::array<std::shared_ptr<KeptFile>, 2> kept;
+  std::string all = GetParam() ? AppendPiecesAndKeptPieces(sink, kept) : AppendPieces(sink);
 };
 
-TEST_F(FilledSink, ReadsBackWhatWasAppendedAcrossTheFileAndMemory) {
+INSTANTIATE_TEST_SUITE_P(Fillings, FilledSink, ::testing::Bool(), [](const ::testing::TestParamInfo<bool>& info) {
+  return info.param ? "WithPiecesKeptInFilesOfTheirOwn" : "ItsOwnTextAlone";
+});
+
+TEST_P(FilledSink, ReadsBackWhatWasAppendedAcrossTheFileAndMemory) {
   std::mt19937 random(1);
   for (int i = 0; i < 200; ++i) {
     std::size_t offset = random() % all.size(), size = random() % std::min<std::size_t>(3000, all.size() - offset);
@@ -172,7 +210,7 @@ TEST_F(FilledSink, ReadsBackWhatWasAppendedAcrossTheFileAndMemory) {
 
 // A merge that runs out of memory takes back what it appended, in memory or in the file:
 // what is appended after it follows the bytes kept, as if the stretch had never been.
-TEST_F(FilledSink, TruncatedGoesOnFromTheBytesKept) {
+TEST_P(FilledSink, TruncatedGoesOnFromTheBytesKept) {
   std::mt19937 random(7);
   for (int i = 0; i < 50; ++i) {
     std::uint64_t keep = random() % (all.size() + 1);
@@ -189,6 +227,52 @@ TEST_F(FilledSink, TruncatedGoesOnFromTheBytesKept) {
   testing::CapturedOutput copy;
   sink.WriteTo(copy.Out);
   EXPECT_TRUE(copy.Text() == all);
+}
+
+// A JSON array leaves out the comma before its first element: the copy may begin at any
+// byte, inside any part.
+TEST_P(FilledSink, CopiesFromAnyByteOn) {
+  for (std::uint64_t from : {std::uint64_t{0}, std::uint64_t{1}, std::uint64_t{999}, std::uint64_t{1000},
+                             std::uint64_t{all.size() / 3}, std::uint64_t{all.size() - 1}, std::uint64_t{all.size()}}) {
+    testing::CapturedOutput copy;
+    sink.WriteTo(copy.Out, from);
+    EXPECT_TRUE(copy.Text() == all.substr(from)) << from;
+  }
+}
+
+// The pieces' files keep the bytes of a document that one file could not hold under the
+// file-size limit: the document fails as that one file would, with EFBIG.
+TEST(DocumentSink, PiecesKeptInOtherFilesMeetTheFileSizeLimitOfOne) {
+  testing::TempDir dir;
+  rlimit before{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+  rlimit limit = before;
+  limit.rlim_cur = 64 * 1024;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+  auto xfsz = ::signal(SIGXFSZ, SIG_IGN);
+  TemporaryPlace place{dir.Path, "the place", 1000};
+  int error = 0;
+  std::uint64_t size = 0;
+  {
+    DocumentSink sink(place);
+    std::array<std::shared_ptr<KeptFile>, 4> kept;
+    try {
+      sink.Append(std::string(2000, 'a'));  // into its file
+      for (int i = 0; i < 100; ++i) {
+        DocumentSink piece;
+        piece.Append(std::string(1000, static_cast<char>('b' + i % 20)));
+        ASSERT_TRUE(piece.MoveInto(kept[i % 4], sink));
+        sink.Append(piece);
+        size = sink.Size();
+      }
+    } catch (const Failure& failure) {
+      error = failure.Error;
+    }
+  }
+  ::signal(SIGXFSZ, xfsz);
+  ::setrlimit(RLIMIT_FSIZE, &before);
+  EXPECT_EQ(error, EFBIG);
+  EXPECT_LE(size, 64u * 1024) << "more in the files than one file could have taken";
 }
 
 // Both ways leave no name behind: the file goes when its descriptor is closed.

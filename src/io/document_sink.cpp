@@ -1,6 +1,7 @@
 #include "io/document_sink.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -36,16 +37,48 @@ int OpenUnlinkedFile(const std::string& directory, bool tmpfile) {
   return fd;
 }
 
-DocumentSink::~DocumentSink() {
+std::shared_ptr<KeptFile> KeptFile::Open(const std::string& directory) {
+  int fd = OpenUnlinkedFile(directory);
+  return std::make_shared<KeptFile>(fd < 0 ? -1 : fd);
+}
+
+KeptFile::~KeptFile() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-bool DocumentSink::HasFile() {
-  if (fd_ < 0 && !fileRefused_) {
-    fd_ = OpenUnlinkedFile(place_->Directory);
-    fileRefused_ = fd_ < 0;
+int KeptFile::Append(std::string_view bytes) {
+  // SIGXFSZ is ignored: a file-size limit is a write that fails with EFBIG.
+  for (std::size_t done = 0; done < bytes.size();) {
+    ssize_t n = ::pwrite(fd_, bytes.data() + done, bytes.size() - done, static_cast<off_t>(end_ + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return n < 0 ? errno : EIO;
+    done += static_cast<std::size_t>(n);
   }
-  return fd_ >= 0;
+  end_ += bytes.size();
+  return 0;
+}
+
+int KeptFile::Cut(std::uint64_t size) {
+  if (::ftruncate(fd_, static_cast<off_t>(size)) != 0) return errno;
+  end_ = size;
+  return 0;
+}
+
+DocumentSink::DocumentSink(const TemporaryPlace& place) : place_(&place) {
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) sizeLimit_ = limit.rlim_cur;
+}
+
+DocumentSink::~DocumentSink() = default;
+
+bool DocumentSink::HasFile() {
+  if (!own_ && !fileRefused_) {
+    std::shared_ptr<KeptFile> file = KeptFile::Open(place_->Directory);
+    if (file->Fd() >= 0) own_ = std::move(file);
+    fileRefused_ = !own_;
+    hasFile_.store(own_ != nullptr, std::memory_order_relaxed);
+  }
+  return own_ != nullptr;
 }
 
 void DocumentSink::RaiseFileError(int error) const {
@@ -53,10 +86,26 @@ void DocumentSink::RaiseFileError(int error) const {
                "cannot keep the report in '" + place_->QuotedName + "': " + IoErrorMessage(error), error);
 }
 
+void DocumentSink::AddPart(const std::shared_ptr<KeptFile>& file, std::uint64_t offset, std::uint64_t size) {
+  if (size == 0) return;
+  if (size > sizeLimit_ - std::min(inFile_, sizeLimit_)) RaiseFileError(EFBIG);
+  if (!parts_.empty()) {
+    Part& last = parts_.back();
+    if (last.File == file && last.Offset + last.Size == offset) {
+      last.Size += size;
+      inFile_ += size;
+      return;
+    }
+  }
+  parts_.push_back({file, offset, size, inFile_});
+  inFile_ += size;
+}
+
 void DocumentSink::WriteToFile(std::string_view bytes) {
-  // SIGXFSZ is ignored: a file-size limit is a write that fails with EFBIG.
-  if (int error = WriteAll(fd_, bytes.data(), bytes.size()); error != 0) RaiseFileError(error);
-  inFile_ += bytes.size();
+  std::uint64_t offset = own_->End();
+  if (bytes.size() > sizeLimit_ - std::min(inFile_, sizeLimit_)) RaiseFileError(EFBIG);
+  if (int error = own_->Append(bytes); error != 0) RaiseFileError(error);
+  AddPart(own_, offset, bytes.size());
 }
 
 void DocumentSink::Append(std::string_view text) {
@@ -75,32 +124,85 @@ void DocumentSink::Append(std::string_view text) {
   memory_.append(text);
 }
 
+void DocumentSink::Append(const DocumentSink& piece) {
+  if (!piece.parts_.empty()) {
+    if (!place_ || !HasFile()) {  // read back into memory: never so where the pieces follow this sink
+      std::string bytes(static_cast<std::size_t>(piece.inFile_), '\0');
+      piece.Read(0, bytes.data(), bytes.size());
+      Append(bytes);
+    } else {
+      // What memory holds goes first, so that the parts follow it in order.
+      WriteToFile(memory_);
+      memory_.clear();
+      for (const Part& part : piece.parts_) AddPart(part.File, part.Offset, part.Size);
+    }
+  }
+  Append(piece.memory_);
+}
+
+bool DocumentSink::MoveInto(std::shared_ptr<KeptFile>& file, const DocumentSink& document) {
+  if (memory_.empty() || !document.InFile()) return false;
+  if (!file) file = KeptFile::Open(document.place_->Directory);
+  std::uint64_t offset = file->End();
+  if (file->Fd() < 0 || file->Append(memory_) != 0) return false;
+  parts_.push_back({file, offset, memory_.size(), inFile_});  // a piece's sink has no limit of its own
+  inFile_ += memory_.size();
+  memory_.clear();
+  return true;
+}
+
+std::size_t DocumentSink::PartAt(std::uint64_t offset) const {
+  auto after = std::upper_bound(parts_.begin(), parts_.end(), offset,
+                                [](std::uint64_t at, const Part& part) { return at < part.Start; });
+  return static_cast<std::size_t>(after - parts_.begin()) - 1;
+}
+
 void DocumentSink::Truncate(std::uint64_t size) {
   if (size >= inFile_) {
     memory_.resize(static_cast<std::size_t>(size - inFile_));
     return;
   }
   memory_.clear();
-  if (::ftruncate(fd_, static_cast<off_t>(size)) != 0 || ::lseek(fd_, static_cast<off_t>(size), SEEK_SET) < 0)
-    RaiseFileError(errno);
+  if (size == 0) {
+    parts_.clear();
+  } else {
+    std::size_t at = PartAt(size - 1);
+    parts_.resize(at + 1);
+    parts_.back().Size = size - parts_.back().Start;
+  }
   inFile_ = size;
+  // The sink's own file ends where its last part still in the document ends.
+  if (own_) {
+    std::uint64_t ownEnd = 0;
+    for (auto part = parts_.rbegin(); part != parts_.rend(); ++part) {
+      if (part->File != own_) continue;
+      ownEnd = part->Offset + part->Size;
+      break;
+    }
+    if (int error = own_->Cut(ownEnd); error != 0) RaiseFileError(error);
+  }
 }
 
 void DocumentSink::Settle() {
-  if (fd_ < 0 || memory_.empty()) return;
+  if (!own_ || memory_.empty()) return;
   WriteToFile(memory_);
   std::string().swap(memory_);
 }
 
 void DocumentSink::Read(std::uint64_t offset, char* data, std::size_t size) const {
-  while (size > 0 && offset < inFile_) {
-    std::size_t piece = static_cast<std::size_t>(std::min<std::uint64_t>(size, inFile_ - offset));
-    ssize_t n = ::pread(fd_, data, piece, static_cast<off_t>(offset));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) RaiseFileError(n < 0 ? errno : EIO);
-    data += n;
-    size -= static_cast<std::size_t>(n);
-    offset += static_cast<std::uint64_t>(n);
+  for (std::size_t at = offset < inFile_ ? PartAt(offset) : parts_.size(); size > 0 && at < parts_.size(); ++at) {
+    const Part& part = parts_[at];
+    std::uint64_t from = part.Offset + (offset - part.Start);
+    auto piece = static_cast<std::size_t>(std::min<std::uint64_t>(size, part.Start + part.Size - offset));
+    for (std::size_t done = 0; done < piece;) {
+      ssize_t n = ::pread(part.File->Fd(), data + done, piece - done, static_cast<off_t>(from + done));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) RaiseFileError(n < 0 ? errno : EIO);
+      done += static_cast<std::size_t>(n);
+    }
+    data += piece;
+    size -= piece;
+    offset += piece;
   }
   if (size == 0) return;
   if (offset - inFile_ + size > memory_.size()) RaiseFileError(EIO);  // beyond the end: never asked for
@@ -108,8 +210,11 @@ void DocumentSink::Read(std::uint64_t offset, char* data, std::size_t size) cons
 }
 
 void DocumentSink::WriteTo(Output& out, std::uint64_t from) const {
-  if (from < inFile_) {
-    if (int error = out.CopyFrom(fd_, from, inFile_ - from); error != 0) RaiseFileError(error);
+  for (std::size_t at = from < inFile_ ? PartAt(from) : parts_.size(); at < parts_.size(); ++at) {
+    const Part& part = parts_[at];
+    std::uint64_t skip = from > part.Start ? from - part.Start : 0;
+    if (int error = out.CopyFrom(part.File->Fd(), part.Offset + skip, part.Size - skip); error != 0)
+      RaiseFileError(error);
   }
   std::string_view memory = memory_;
   out.WriteInPlace(memory.substr(std::min<std::uint64_t>(memory.size(), from > inFile_ ? from - inFile_ : 0)));

@@ -3,10 +3,13 @@
 // needs flat memory and a run that fails still writes nothing to standard output.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "io/output.h"
 
@@ -28,9 +31,33 @@ std::string TemporaryDirectory();
 // at once. Returns the descriptor, or -errno.
 int OpenUnlinkedFile(const std::string& directory, bool tmpfile = true);
 
+// A temporary file that grows only at its end, written by one thread at a time: the one
+// that a document sink makes for itself, or a thread's own for the text of its pieces. The
+// sinks that refer to its bytes share it, so that it lives as long as they do.
+class KeptFile {
+ public:
+  // Made in the directory; a file whose Fd is below 0 where none can be made there.
+  static std::shared_ptr<KeptFile> Open(const std::string& directory);
+  explicit KeptFile(int fd) : fd_(fd) {}
+  ~KeptFile();
+  KeptFile(const KeptFile&) = delete;
+  KeptFile& operator=(const KeptFile&) = delete;
+
+  int Fd() const { return fd_; }
+  std::uint64_t End() const { return end_; }
+  // The bytes after the end; 0, or errno with the end where it was.
+  int Append(std::string_view bytes);
+  // Back to its first size bytes; 0 or errno.
+  int Cut(std::uint64_t size);
+
+ private:
+  int fd_;
+  std::uint64_t end_ = 0;
+};
+
 class DocumentSink {
  public:
-  explicit DocumentSink(const TemporaryPlace& place) : place_(&place) {}
+  explicit DocumentSink(const TemporaryPlace& place);
   // In memory alone, whatever its size: the rows of one piece of the log.
   DocumentSink() = default;
   ~DocumentSink();
@@ -42,6 +69,19 @@ class DocumentSink {
   // A file that takes no more (no room, a file-size limit) raises EInOutError "cannot keep
   // the report in 'DIRECTORY': MESSAGE".
   void Append(std::string_view text);
+
+  // A piece's text after all that came before: the bytes that it keeps in files go on as
+  // references to them, those in memory as Append. Raises as Append does, and with EFBIG
+  // where the document's bytes in files go beyond the file-size limit, as one file's would.
+  void Append(const DocumentSink& piece);
+
+  // For a piece's sink in its thread, while document keeps its text in a file: its text
+  // moved to the end of file (made there where it is none yet), its memory kept for more.
+  // False, the text still in memory, where the document has no file or file takes no more.
+  bool MoveInto(std::shared_ptr<KeptFile>& file, const DocumentSink& document);
+
+  // Whether the text has gone on into a file; any thread may ask.
+  bool InFile() const { return hasFile_.load(std::memory_order_relaxed); }
 
   std::uint64_t Size() const { return inFile_ + memory_.size(); }
   bool Empty() const { return Size() == 0; }
@@ -66,14 +106,24 @@ class DocumentSink {
   std::string_view Memory() const { return memory_; }
 
  private:
+  // Bytes of a file, which stand at Start in the document.
+  struct Part {
+    std::shared_ptr<KeptFile> File;
+    std::uint64_t Offset = 0, Size = 0, Start = 0;
+  };
   bool HasFile();  // makes the file once; false where it cannot be made
   void WriteToFile(std::string_view bytes);
+  void AddPart(const std::shared_ptr<KeptFile>& file, std::uint64_t offset, std::uint64_t size);
+  std::size_t PartAt(std::uint64_t offset) const;  // the part that holds the byte at offset
   [[noreturn]] void RaiseFileError(int error) const;
 
   const TemporaryPlace* place_ = nullptr;
-  int fd_ = -1;
+  std::shared_ptr<KeptFile> own_;  // the sink's own file, once made
   bool fileRefused_ = false;
-  std::uint64_t inFile_ = 0;  // the first bytes, in the file
+  std::atomic<bool> hasFile_ = false;
+  std::uint64_t sizeLimit_ = UINT64_MAX;  // RLIMIT_FSIZE, which one file of the document would meet
+  std::vector<Part> parts_;  // the first bytes, in files
+  std::uint64_t inFile_ = 0;  // their size
   std::string memory_;  // the bytes after them
 };
 

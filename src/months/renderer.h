@@ -21,6 +21,8 @@
 
 namespace zevranto {
 
+class KeptFile;  // io/document_sink.h
+
 // A row's sums with the values derived from them, computed here alone, and what the row
 // costs where a tariff gives it one.
 struct RowFigures {
@@ -128,7 +130,7 @@ class Renderer {
   // For a piece of the log, in its thread: a renderer of this kind, told this one's shape,
   // that keeps the rows told to it as text of its own, with room made at once for about
   // rows rows; none where this renderer takes the rows as they are told. It shares no
-  // mutable state with this one.
+  // mutable state with this one: it only asks whether this one's document is in a file.
   virtual std::unique_ptr<Renderer> ForPiece(std::size_t /*rows*/) const { return nullptr; }
   // The rows that such a renderer holds, at their turn: written, or kept as this renderer
   // keeps its own.
@@ -137,6 +139,10 @@ class Renderer {
   virtual std::size_t HeldBytes() const { return 0; }
   // A piece's renderer emptied for another piece, keeping its room.
   virtual void ClearRows() {}
+  // In a piece's thread, once its rows are told: where the document has gone on into its
+  // temporary file, their text goes into file (the thread's own, made at the first need),
+  // so that the thread that writes takes where they are instead of their bytes.
+  virtual void KeepRowsIn(std::shared_ptr<KeptFile>& /*file*/) {}
 
   // The rows of one merge stand or fall together: where memory runs out among them,
   // DropStretch takes back every row told since StretchBegins, so that the stretch can be

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "io/document_sink.h"
 #include "io/line_reader.h"
 #include "months/closed_rows.h"
 #include "months/renderer.h"
@@ -31,6 +32,7 @@ struct PieceRoom {
   RecordIndex Index;
   ClosedRows Closed;  // a piece's closed rows, before they are put together
   std::vector<std::unique_ptr<Renderer>> Spare;  // renderers of merged pieces, with their room
+  std::shared_ptr<KeptFile> Kept;  // the pieces' rows, where the document is in a temporary file
 };
 
 struct LogPass {

@@ -225,6 +225,7 @@ class PieceCounter {
         if (sleepers_ > 0 && HasRoom()) room_.notify_one();
       }
       Piece piece = Count(i, bytes, index, closed, spare);
+      KeepRows(piece, room.Kept);
       bool awaited = false;
       {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -436,6 +437,22 @@ class PieceCounter {
     return piece;
   }
 
+  // Where the document has gone on into its temporary file, the piece's text goes into the
+  // thread's own: the thread that writes copies none of it, and the window holds only what
+  // stays in memory. A text that finds no room stays where it is.
+  static void KeepRows(Piece& piece, std::shared_ptr<KeptFile>& kept) {
+    for (ClosedStretch& stretch : piece.Closed.After) {
+      if (!stretch.Rendered) continue;
+      std::size_t before = stretch.Rendered->HeldBytes();
+      try {
+        stretch.Rendered->KeepRowsIn(kept);
+      } catch (const std::exception&) {
+        // No memory for the file's note: the text stays in memory.
+      }
+      piece.Held -= before - std::min(before, stretch.Rendered->HeldBytes());
+    }
+  }
+
   // The piece takes the rows' text, or their values where no renderer put them together;
   // the thread keeps the room of the values it put together.
   static void HandOver(ClosedRows& closed, Piece& piece) {
@@ -461,7 +478,7 @@ class PieceCounter {
   std::uint64_t count_;
   unsigned jobs_;
   std::uint64_t window_;  // pieces ahead of the merge at most: the slots
-  static constexpr std::size_t kHeldPerJob = 128 * 1024;  // what pieces done may hold, a job
+  static constexpr std::size_t kHeldPerJob = 256 * 1024;  // what pieces done may hold, a job
   static constexpr std::size_t kEndMargin = 4096;  // read with a piece, for the line that ends it
   static constexpr std::size_t kIndexStretch = 64 * 1024;  // the lines the index takes at a time
   std::vector<Piece> slots_;

@@ -123,10 +123,11 @@ std::unique_ptr<Renderer> CsvRenderer::ForPiece(std::size_t rows) const {
   std::unique_ptr<CsvRenderer> piece(new CsvRenderer());
   piece->Shape(shape_);
   piece->rows_.Reserve(rows * kCsvRowBytes);
+  piece->document_ = &rows_;
   return piece;
 }
 
-void CsvRenderer::TakeRows(Renderer& piece) { rows_.Append(static_cast<CsvRenderer&>(piece).rows_.Memory()); }
+void CsvRenderer::TakeRows(Renderer& piece) { rows_.Append(static_cast<CsvRenderer&>(piece).rows_); }
 
 // "rx":...,"errors":... and, with costs, ,"cost":...
 static void AppendJsonNumbers(std::string& out, const RowFigures& row, bool costs) {
@@ -207,14 +208,15 @@ std::unique_ptr<Renderer> JsonRenderer::ForPiece(std::size_t rows) const {
   std::unique_ptr<JsonRenderer> piece(new JsonRenderer());
   piece->Shape(shape_);
   (daily_ ? piece->days_ : piece->months_).Reserve(rows * kJsonElementBytes);
+  piece->model_ = this;
   return piece;
 }
 
 void JsonRenderer::TakeRows(Renderer& piece) {
   auto& rows = static_cast<JsonRenderer&>(piece);
-  months_.Append(rows.months_.Memory());
-  years_.Append(rows.years_.Memory());
-  days_.Append(rows.days_.Memory());
+  months_.Append(rows.months_);
+  years_.Append(rows.years_);
+  days_.Append(rows.days_);
 }
 
 // An array's elements without the comma before the first.

@@ -34,6 +34,9 @@ class CsvRenderer final : public Renderer {
   void TakeRows(Renderer& piece) override;
   std::size_t HeldBytes() const override { return rows_.Memory().size(); }
   void ClearRows() override { rows_.Truncate(0); }
+  void KeepRowsIn(std::shared_ptr<KeptFile>& file) override {
+    if (document_) rows_.MoveInto(file, *document_);
+  }
   void StretchBegins() override { stretch_ = rows_.Size(); }
   void DropStretch() override { rows_.Truncate(stretch_); }
 
@@ -46,6 +49,7 @@ class CsvRenderer final : public Renderer {
   std::string header_;
   std::string row_;  // the row being put together
   DocumentSink rows_;
+  const DocumentSink* document_ = nullptr;  // a piece's: the document that its rows go into
   std::uint64_t stretch_ = 0;
   bool costs_ = false;
   bool daily_ = false;
@@ -71,6 +75,12 @@ class JsonRenderer final : public Renderer {
   void ClearRows() override {
     for (DocumentSink* sink : {&months_, &years_, &days_}) sink->Truncate(0);
   }
+  void KeepRowsIn(std::shared_ptr<KeptFile>& file) override {
+    if (!model_) return;
+    months_.MoveInto(file, model_->months_);
+    years_.MoveInto(file, model_->years_);
+    days_.MoveInto(file, model_->days_);
+  }
   void StretchBegins() override { stretch_ = {months_.Size(), years_.Size(), days_.Size()}; }
   void DropStretch() override {
     months_.Truncate(stretch_[0]);
@@ -89,6 +99,7 @@ class JsonRenderer final : public Renderer {
   // The arrays' elements, each after a comma, which the document leaves out before the first.
   DocumentSink months_, years_, days_, connections_;
   std::array<std::uint64_t, 3> stretch_{};  // of months_, years_ and days_
+  const JsonRenderer* model_ = nullptr;  // a piece's: the renderer whose document its rows go into
   std::string total_;
   bool perConnection_ = false;
   bool daily_ = false;
