@@ -53,7 +53,12 @@ static char* PutPeriod(char* out, std::string_view month, std::string_view year)
     return digits ? Put(out, year) : out;
   }
   std::optional<MonthNumber> number = MonthNumber::FromPeriod({month, year});
-  return number ? number->PutText(out) : out;
+  if (!number) return out;
+  out = Put(out, year);  // its four digits are the year's
+  *out++ = '-';
+  *out++ = static_cast<char>('0' + number->Month() / 10);
+  *out++ = static_cast<char>('0' + number->Month() % 10);
+  return out;
 }
 
 // "YYYY-MM-DD" for a day of a valid month text, a two-digit day of that month and a
@@ -61,7 +66,7 @@ static char* PutPeriod(char* out, std::string_view month, std::string_view year)
 static char* PutDayPeriod(char* out, std::string_view month, std::string_view day, std::string_view year) {
   std::optional<MonthNumber> number = MonthNumber::FromPeriod({month, year});
   if (!number || !number->DayOf(day)) return out;
-  out = number->PutText(out);
+  out = PutPeriod(out, month, year);
   *out++ = '-';
   return Put(out, day);
 }
@@ -75,6 +80,8 @@ static char* PutRowPeriod(char* out, const PeriodRow& row, bool month, bool day)
 RowNumbers::RowNumbers(bool costs, bool json) : Columns(RowColumns(costs)) {
   for (const RowColumn& column : Columns) {
     std::string before = json ? std::string(Before.empty() ? "" : ",") + '"' + std::string(column.Name) + "\":" : ",";
+    Sizes.push_back(before.size());
+    before.resize(std::max(before.size(), kPiece));
     Bound += before.size() + kNumberBound;
     Before.push_back(std::move(before));
   }
@@ -84,7 +91,9 @@ RowNumbers::RowNumbers(bool costs, bool json) : Columns(RowColumns(costs)) {
 // hundredths.
 char* RowNumbers::Put(char* out, const RowFigures& row) const {
   for (std::size_t i = 0; i < Columns.size(); ++i) {
-    out = zevranto::Put(out, Before[i]);
+    std::size_t size = Sizes[i];
+    std::memcpy(out, Before[i].data(), size <= kPiece ? kPiece : size);  // a fixed size is one move
+    out += size;
     std::int64_t value = Columns[i].Value(row);
     out = Columns[i].Amount ? PutCents(out, Cents(value)) : std::to_chars(out, out + kNumberBound, value).ptr;
   }

@@ -25,7 +25,10 @@ namespace zevranto {
 // JSON its name after a comma but before the first), made once for a shape.
 struct RowNumbers {
   std::span<const RowColumn> Columns;
+  // Each text in room of at least kPiece bytes, so that a short one is copied in one move.
+  static constexpr std::size_t kPiece = 16;
   std::vector<std::string> Before;
+  std::vector<std::size_t> Sizes;  // of the texts
   std::size_t Bound = 0;  // the most bytes they take
   RowNumbers() = default;
   RowNumbers(bool costs, bool json);
