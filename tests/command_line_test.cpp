@@ -859,6 +859,59 @@ std::vector<Case> PerConnectionAcrossPieces() {
 INSTANTIATE_TEST_SUITE_P(PerConnectionAcrossPieces, CommandLine, ::testing::ValuesIn(PerConnectionAcrossPieces()),
                          ProgramCaseName);
 
+// Rows of the machine formats after one far longer than the room made for those before it,
+// its name all runs of bytes to escape and plain ones, and numbers at the ends of 64 bits.
+std::vector<Case> MachineRowsOfAnyLength() {
+  const std::string stamp = "Sun, Mar 02 10:00:00 2003";
+  std::string name, json, csv;
+  for (int i = 0; i < 1500; ++i) {
+    name += "Caf\xe9,\\x ";
+    json += "Caf\\u00E9,\\\\x ";
+    csv += "Caf\xc3\xa9,\\x ";
+  }
+  const std::map<std::string, std::string> files = {
+      {"isdn.cfg", kCfg},
+      {"isdn.log",
+       Disc(stamp, "a", "RX=1 TX=2 TT=3 ERR=4") + Disc(stamp, name, "RX=5") +
+           Disc(stamp, "b", "RX=-9223372036854775807 TX=9223372036854775805 TT=9223372036854775700 ERR=-3")}};
+  const std::string big = "-9223372036854775807,9223372036854775805,-2,0,9223372036854775700,153722867280912929,-3";
+  const std::string bigJson =
+      "\"rx\":-9223372036854775807,\"tx\":9223372036854775805,\"total\":-2,\"mbyte\":0,\"seconds\":"
+      "9223372036854775700,\"minutes\":153722867280912929,\"errors\":-3";
+  return {
+      {"csv per connection",
+       {"--format=csv", "--per-connection"},
+       "kind,connection,rx,tx,total,mbyte,seconds,minutes,errors\nconnection,a,1,2,3,0,3,1,4\nconnection,\"" + csv +
+           "\",5,0,5,0,0,0,0\nconnection,b," + big +
+           "\ntotal,,-9223372036854775801,9223372036854775807,6,0,9223372036854775703,153722867280912929,1\n",
+       "",
+       0,
+       files},
+      {"json per connection",
+       {"--format=json", "--per-connection"},
+       "{\"connection\":null,\"connections\":[{\"name\":\"a\",\"rx\":1,\"tx\":2,\"total\":3,\"mbyte\":0,"
+       "\"seconds\":3,\"minutes\":1,\"errors\":4},{\"name\":\"" +
+           json +
+           "\",\"rx\":5,\"tx\":0,\"total\":5,\"mbyte\":0,\"seconds\":0,\"minutes\":0,\"errors\":0},{\"name\":\"b\"," +
+           bigJson +
+           "}],\"total\":{\"rx\":-9223372036854775801,\"tx\":9223372036854775807,\"total\":6,\"mbyte\":0,"
+           "\"seconds\":9223372036854775703,\"minutes\":153722867280912929,\"errors\":1},\"lines_read\":3,"
+           "\"lines_processed\":3}\n",
+       "",
+       0,
+       files},
+      {"csv months",
+       {"--format=csv"},
+       "kind,year,month,rx,tx,total,mbyte,seconds,minutes,errors,period\nmonth,2003,Mar,-9223372036854775801,"
+       "9223372036854775807,6,0,9223372036854775703,153722867280912929,1,2003-03\nyear,2003,,-9223372036854775801,"
+       "9223372036854775807,6,0,9223372036854775703,153722867280912929,1,2003\n",
+       "",
+       0,
+       files}};
+}
+INSTANTIATE_TEST_SUITE_P(MachineRowsOfAnyLength, CommandLine, ::testing::ValuesIn(MachineRowsOfAnyLength()),
+                         ProgramCaseName);
+
 // A failure: the table keeps its report on standard output and adds a line on standard error
 // (standard output is a pipe here); a machine format prints nothing on standard output.
 std::vector<Case> Failures() {

@@ -4,6 +4,7 @@
 #include "records/month_number.h"
 
 #include <cstdio>
+#include <optional>
 #include <random>
 #include <string>
 
@@ -107,6 +108,27 @@ TEST(MonthNumber, TextIsPrintfsYearAndMonth) {
       std::snprintf(expected, sizeof expected, "%04d-%02d", year, month);
       EXPECT_EQ(MonthNumber::Of(year, month).Text(), expected) << year << " " << month;
     }
+}
+
+// A record's period: each month text exactly, four ASCII digits of a year and nothing else.
+TEST(MonthNumber, FromPeriodTakesExactMonthTextsAndFourDigits) {
+  const char* months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  for (int month = 1; month <= 12; ++month)
+    for (const char* year : {"0000", "1997", "2003", "9999"}) {
+      std::optional<MonthNumber> number = MonthNumber::FromPeriod({months[month - 1], year});
+      ASSERT_TRUE(number) << months[month - 1] << " " << year;
+      EXPECT_EQ(*number, MonthNumber::Of(std::stoi(year), month));
+    }
+  struct Row {
+    std::string_view month, year;
+  };
+  for (const Row& row :
+       {Row{"jan", "2003"}, Row{"JAN", "2003"}, Row{"Ja", "2003"}, Row{"Janu", "2003"}, Row{"", "2003"},
+        Row{"Jxn", "2003"}, Row{"Ja\xee", "2003"}, Row{"\xca" "an", "2003"}, Row{std::string_view("Ja\0", 3), "2003"},
+        Row{"Jan", "203"}, Row{"Jan", "20031"}, Row{"Jan", "+003"}, Row{"Jan", " 003"}, Row{"Jan", "200x"},
+        Row{"Jan", "-003"}, Row{"Jan", ""}}) {
+    EXPECT_FALSE(MonthNumber::FromPeriod({row.month, row.year})) << row.month << " " << row.year;
+  }
 }
 
 TEST(ToUpperAscii, MapsOnlyAtoZ) {

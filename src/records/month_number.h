@@ -29,6 +29,9 @@ struct MonthNumber {
   }
   // "YYYY-MM".
   std::string Text() const;
+  // The same at out, which has room for kTextBound bytes. Returns its end.
+  static constexpr std::size_t kTextBound = 16;
+  char* PutText(char* out) const;
   // Its days, in the Gregorian calendar.
   int Days() const;
   // The date of a day of this month, from a text of two ASCII digits; none for another text

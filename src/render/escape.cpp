@@ -1,5 +1,8 @@
 #include "render/escape.h"
 
+#include <algorithm>
+#include <array>
+#include <charconv>
 #include <optional>
 
 #include "base/utf8.h"
@@ -28,23 +31,52 @@ void AppendCents(std::string& out, WideWhole cents) {
   out += static_cast<char>('0' + cents % 10);
 }
 
-static const char kHex[] = "0123456789ABCDEF";
-
-static void AppendLatin1AsUtf8(std::string& out, unsigned char c) {
-  out += static_cast<char>(0xC0 | (c >> 6));
-  out += static_cast<char>(0x80 | (c & 0x3F));
+char* PutCents(char* out, std::int64_t cents) {
+  out = std::to_chars(out, out + 20, cents / 100).ptr;
+  *out++ = '.';
+  *out++ = static_cast<char>('0' + cents % 100 / 10);
+  *out++ = static_cast<char>('0' + cents % 10);
+  return out;
 }
 
-void AppendCsvField(std::string& out, std::string_view text) {
+static const char kHex[] = "0123456789ABCDEF";
+
+// The bytes for which plain(byte) holds, as a table.
+template <typename Plain>
+static constexpr std::array<bool, 256> ByteTable(Plain plain) {
+  std::array<bool, 256> table{};
+  for (int byte = 0; byte < 256; ++byte) table[byte] = plain(byte);
+  return table;
+}
+
+// The bytes of text from at on that the table holds plain: where the first other one stands.
+static std::size_t PlainFrom(std::string_view text, std::size_t at, const std::array<bool, 256>& plain) {
+  while (at < text.size() && plain[static_cast<unsigned char>(text[at])]) ++at;
+  return at;
+}
+
+static char* Put(char* out, std::string_view text) { return std::copy(text.begin(), text.end(), out); }
+
+// ASCII that needs no quotes.
+static constexpr std::array<bool, 256> kCsvPlain =
+    ByteTable([](int byte) { return byte < 0x80 && byte != ',' && byte != '"' && byte != '\r' && byte != '\n'; });
+
+char* PutCsvField(char* out, std::string_view text) {
+  if (PlainFrom(text, 0, kCsvPlain) == text.size()) return Put(out, text);  // the usual field, as it is
   bool quoted = text.find_first_of(",\"\r\n") != std::string_view::npos;
-  if (quoted) out += '"';
+  if (quoted) *out++ = '"';
   for (char c : text) {
     auto byte = static_cast<unsigned char>(c);
-    if (byte >= 0x80) AppendLatin1AsUtf8(out, byte);
-    else if (c == '"') out += "\"\"";
-    else out += c;
+    if (byte >= 0x80) {
+      *out++ = static_cast<char>(0xC0 | (byte >> 6));
+      *out++ = static_cast<char>(0x80 | (byte & 0x3F));
+    } else {
+      if (c == '"') *out++ = '"';
+      *out++ = c;
+    }
   }
-  if (quoted) out += '"';
+  if (quoted) *out++ = '"';
+  return out;
 }
 
 // Each character of text: its bytes as Latin-1, or with utf8 the code points of its UTF-8.
@@ -89,6 +121,33 @@ void AppendJsonString(std::string& out, std::string_view text, bool utf8) {
     }
   });
   out += '"';
+}
+
+// Printable ASCII but the quote and the backslash: as it is in a JSON string.
+static constexpr std::array<bool, 256> kJsonPlain =
+    ByteTable([](int byte) { return byte >= 0x20 && byte < 0x7F && byte != '"' && byte != '\\'; });
+
+char* PutJsonString(char* out, std::string_view text) {
+  *out++ = '"';
+  for (std::size_t at = 0;;) {
+    std::size_t plain = PlainFrom(text, at, kJsonPlain);  // a run of plain bytes at once
+    out = Put(out, text.substr(at, plain - at));
+    if (plain == text.size()) break;
+    auto byte = static_cast<unsigned char>(text[plain]);
+    at = plain + 1;
+    *out++ = '\\';
+    if (byte == '"' || byte == '\\') {
+      *out++ = static_cast<char>(byte);
+    } else {  // a control character, or one of Latin-1 beyond ASCII
+      *out++ = 'u';
+      *out++ = '0';
+      *out++ = '0';
+      *out++ = kHex[byte >> 4];
+      *out++ = kHex[byte & 0xF];
+    }
+  }
+  *out++ = '"';
+  return out;
 }
 
 void AppendXmlText(std::string& out, std::string_view text, bool utf8) {

@@ -22,41 +22,82 @@
 
 namespace zevranto {
 
-// "YYYY-MM" for a month row of a valid month text and a four-digit year, "YYYY" for the
-// year row of such a year; empty otherwise. It sorts where the month texts do not.
-static std::string PeriodOf(std::string_view month, std::string_view year) {
-  if (month.empty()) {
-    bool digits = year.size() == 4 && year.find_first_not_of("0123456789") == std::string_view::npos;
-    return digits ? std::string(year) : std::string();
-  }
-  std::optional<MonthNumber> number = MonthNumber::FromPeriod({month, year});
-  return number ? number->Text() : std::string();
-}
-
-// "YYYY-MM-DD" for a day of a valid month text, a two-digit day of that month and a
-// four-digit year; empty otherwise.
-static std::string DayPeriodOf(std::string_view month, std::string_view day, std::string_view year) {
-  std::optional<MonthNumber> number = MonthNumber::FromPeriod({month, year});
-  if (!number || !number->DayOf(day)) return {};
-  return number->Text() + '-' + std::string(day);
-}
-
 // A number after out.
 static void AppendNumber(std::string& out, std::int64_t value) {
   char text[24];
   out.append(text, std::to_chars(text, text + sizeof text, value).ptr);
 }
 
-// A number as it is; an amount (a cost, never below 0) rounded half away from zero to
-// hundredths.
-static void AppendValue(std::string& out, const RowColumn& column, const RowFigures& row) {
-  if (column.Amount) AppendCents(out, Cents(column.Value(row)));
-  else AppendNumber(out, column.Value(row));
+// A row is put together at the start of room, made once for the longest row it can be (and
+// again only for a longer one), so that no piece of it checks the capacity.
+static char* RoomFor(std::string& room, std::size_t bound) {
+  if (room.size() < bound) room.resize(bound);
+  return room.data();
 }
 
-// ,rx,tx,total,mbyte,seconds,minutes,errors and, with costs, ,cost
-static void AppendCsvNumbers(std::string& out, const RowFigures& row, bool costs) {
-  for (const RowColumn& column : RowColumns(costs)) AppendValue(out += ',', column, row);
+static char* Put(char* out, std::string_view text) { return std::copy(text.begin(), text.end(), out); }
+
+// The bytes at most of a number as it is (64 bits and a sign) or an amount.
+constexpr std::size_t kNumberBound = std::max<std::size_t>(24, kCentsBound);
+// The bytes at most of a period, "YYYY-MM-DD".
+constexpr std::size_t kPeriodBound = MonthNumber::kTextBound + 3;
+// The bytes at most of the fixed texts of a row around its texts and numbers.
+constexpr std::size_t kRowTextBound = 64;
+
+// "YYYY-MM" for a month row of a valid month text and a four-digit year, "YYYY" for the
+// year row of such a year (no month text), at out; nothing otherwise. It sorts where the
+// month texts do not.
+static char* PutPeriod(char* out, std::string_view month, std::string_view year) {
+  if (month.empty()) {
+    bool digits = year.size() == 4 && year.find_first_not_of("0123456789") == std::string_view::npos;
+    return digits ? Put(out, year) : out;
+  }
+  std::optional<MonthNumber> number = MonthNumber::FromPeriod({month, year});
+  if (!number) return out;
+  out = Put(out, year);  // its four digits are the year's
+  *out++ = '-';
+  *out++ = static_cast<char>('0' + number->Month() / 10);
+  *out++ = static_cast<char>('0' + number->Month() % 10);
+  return out;
+}
+
+// "YYYY-MM-DD" for a day of a valid month text, a two-digit day of that month and a
+// four-digit year, at out; nothing otherwise.
+static char* PutDayPeriod(char* out, std::string_view month, std::string_view day, std::string_view year) {
+  std::optional<MonthNumber> number = MonthNumber::FromPeriod({month, year});
+  if (!number || !number->DayOf(day)) return out;
+  out = PutPeriod(out, month, year);
+  *out++ = '-';
+  return Put(out, day);
+}
+
+// A row's period: of its day with days, of its month, or of its year without a month.
+static char* PutRowPeriod(char* out, const PeriodRow& row, bool month, bool day) {
+  if (day) return PutDayPeriod(out, row.Month, row.Day, row.Year);
+  return PutPeriod(out, month ? row.Month : std::string_view(), row.Year);
+}
+
+RowNumbers::RowNumbers(bool costs, bool json) : Columns(RowColumns(costs)) {
+  for (const RowColumn& column : Columns) {
+    std::string before = json ? std::string(Before.empty() ? "" : ",") + '"' + std::string(column.Name) + "\":" : ",";
+    Sizes.push_back(before.size());
+    before.resize(std::max(before.size(), kPiece));
+    Bound += before.size() + kNumberBound;
+    Before.push_back(std::move(before));
+  }
+}
+
+// A number as it is; an amount (a cost, never below 0) rounded half away from zero to
+// hundredths.
+char* RowNumbers::Put(char* out, const RowFigures& row) const {
+  for (std::size_t i = 0; i < Columns.size(); ++i) {
+    std::size_t size = Sizes[i];
+    std::memcpy(out, Before[i].data(), size <= kPiece ? kPiece : size);  // a fixed size is one move
+    out += size;
+    std::int64_t value = Columns[i].Value(row);
+    out = Columns[i].Amount ? PutCents(out, Cents(value)) : std::to_chars(out, out + kNumberBound, value).ptr;
+  }
+  return out;
 }
 
 // The header's names of the numbers.
@@ -73,42 +114,49 @@ void CsvRenderer::Shape(const ReportShape& shape) {
   header_ = shape.PerConnection ? "kind,connection" + CsvColumnNames(costs_) + "\n"
             : daily_            ? "kind,year,month,day" + CsvColumnNames(costs_) + ",period\n"
                                 : "kind,year,month" + CsvColumnNames(costs_) + ",period\n";
+  numbers_ = RowNumbers(costs_, false);
 }
 
-void CsvRenderer::AppendRow(std::string_view kind, const PeriodRow& row, const std::string& period) {
-  row_ = kind;
-  row_ += ',';
-  AppendCsvField(row_, row.Year);
-  row_ += ',';
-  AppendCsvField(row_, row.Month);
-  if (daily_) AppendCsvField(row_ += ',', row.Day);
-  AppendCsvNumbers(row_, row, costs_);
-  row_ += ',';
-  row_ += period;
-  row_ += '\n';
-  rows_.Append(row_);
+void CsvRenderer::AppendRow(std::string_view kind, const PeriodRow& row, bool month, bool day) {
+  std::size_t bound = kRowTextBound + kind.size() + CsvFieldBound(row.Year.size()) + CsvFieldBound(row.Month.size()) +
+                      CsvFieldBound(row.Day.size()) + numbers_.Bound + kPeriodBound;
+  char* start = RoomFor(row_, bound);
+  char* out = Put(start, kind);
+  *out++ = ',';
+  out = PutCsvField(out, row.Year);
+  *out++ = ',';
+  out = PutCsvField(out, row.Month);
+  if (daily_) {
+    *out++ = ',';
+    out = PutCsvField(out, row.Day);
+  }
+  out = numbers_.Put(out, row);
+  *out++ = ',';
+  out = PutRowPeriod(out, row, month, day);
+  *out++ = '\n';
+  rows_.Append({start, static_cast<std::size_t>(out - start)});
 }
 
-void CsvRenderer::MonthEnded(const PeriodRow& month) { AppendRow("month", month, PeriodOf(month.Month, month.Year)); }
-void CsvRenderer::YearEnded(const PeriodRow& year) { AppendRow("year", year, PeriodOf({}, year.Year)); }
-void CsvRenderer::DayEnded(const PeriodRow& day) { AppendRow("day", day, DayPeriodOf(day.Month, day.Day, day.Year)); }
+void CsvRenderer::MonthEnded(const PeriodRow& month) { AppendRow("month", month, true, false); }
+void CsvRenderer::YearEnded(const PeriodRow& year) { AppendRow("year", year, false, false); }
+void CsvRenderer::DayEnded(const PeriodRow& day) { AppendRow("day", day, true, true); }
 void CsvRenderer::MonthSummed(const PeriodRow& month) { MonthEnded(month); }
 
 void CsvRenderer::ConnectionEnded(const ConnectionRow& row) {
-  row_ = "connection,";
-  AppendCsvField(row_, ShownName(row.Name));
-  AppendCsvNumbers(row_, row, costs_);
-  row_ += '\n';
-  rows_.Append(row_);
+  std::string_view name = ShownName(row.Name);
+  char* start = RoomFor(row_, kRowTextBound + CsvFieldBound(name.size()) + numbers_.Bound);
+  char* out = PutCsvField(Put(start, "connection,"), name);
+  out = numbers_.Put(out, row);
+  *out++ = '\n';
+  rows_.Append({start, static_cast<std::size_t>(out - start)});
 }
 
 void CsvRenderer::ConnectionsTotal(const ConnectionRow& total) {
-  row_ = "total,";
-  AppendCsvNumbers(row_, total, costs_);
-  row_ += '\n';
-  rows_.Append(row_);
+  char* start = RoomFor(row_, kRowTextBound + numbers_.Bound);
+  char* out = numbers_.Put(Put(start, "total,"), total);
+  *out++ = '\n';
+  rows_.Append({start, static_cast<std::size_t>(out - start)});
 }
-
 // With no record counted there is only the header. The rows go out as they are, without a
 // copy: a document of gigabytes would take seconds more, with no look at an interrupt.
 void CsvRenderer::End(const RunStatistics& statistics) {
@@ -129,71 +177,52 @@ std::unique_ptr<Renderer> CsvRenderer::ForPiece(std::size_t rows) const {
 
 void CsvRenderer::TakeRows(Renderer& piece) { rows_.Append(static_cast<CsvRenderer&>(piece).rows_); }
 
-// "rx":...,"errors":... and, with costs, ,"cost":...
-static void AppendJsonNumbers(std::string& out, const RowFigures& row, bool costs) {
-  bool first = true;
-  for (const RowColumn& column : RowColumns(costs)) {
-    if (!first) out += ',';
-    first = false;
-    out += '"';
-    out += column.Name;
-    out += "\":";
-    AppendValue(out, column, row);
+// {"year":...,"month":... (but for a year),"day":... (for a day), the numbers, "period":...},
+// after a comma, wherever it stands (the document leaves out the first).
+void JsonRenderer::AppendPeriodRow(DocumentSink& array, const PeriodRow& row, bool month, bool day) {
+  std::size_t bound = kRowTextBound + JsonStringBound(row.Year.size()) + JsonStringBound(row.Month.size()) +
+                      JsonStringBound(row.Day.size()) + numbers_.Bound + kPeriodBound;
+  char* start = RoomFor(element_, bound);
+  char* out = PutJsonString(Put(start, ",{\"year\":"), row.Year);
+  if (month) out = PutJsonString(Put(out, ",\"month\":"), row.Month);
+  if (day) out = PutJsonString(Put(out, ",\"day\":"), row.Day);
+  *out++ = ',';
+  out = numbers_.Put(out, row);
+  out = Put(out, ",\"period\":");
+  // A period's digits and dashes need no escape.
+  char* period = out + 1;
+  char* end = PutRowPeriod(period, row, month, day);
+  if (end == period) {
+    out = Put(out, "null");
+  } else {
+    *out = '"';
+    out = end;
+    *out++ = '"';
   }
+  *out++ = '}';
+  array.Append({start, static_cast<std::size_t>(out - start)});
 }
 
-// ,"period":"YYYY-MM" (or as given) or null
-static void AppendJsonPeriod(std::string& out, const std::string& period) {
-  out += ",\"period\":";
-  if (period.empty()) out += "null";
-  else AppendJsonString(out, period);
-}
-
-// The element's text begins: a comma, wherever it stands (the document leaves out the
-// first), and its brace.
-static std::string& StartElement(std::string& element) {
-  element = ",{";
-  return element;
-}
-
-// {"year":...,"month":... (but for a year),"day":... (for a day), the numbers, "period":...}
-void JsonRenderer::AppendPeriodRow(DocumentSink& array, const PeriodRow& row, bool month, bool day,
-                                   const std::string& period) {
-  std::string& element = StartElement(element_);
-  element += "\"year\":";
-  AppendJsonString(element, row.Year);
-  if (month) AppendJsonString(element += ",\"month\":", row.Month);
-  if (day) AppendJsonString(element += ",\"day\":", row.Day);
-  element += ',';
-  AppendJsonNumbers(element, row, costs_);
-  AppendJsonPeriod(element, period);
-  element += '}';
-  array.Append(element);
-}
-
-void JsonRenderer::MonthEnded(const PeriodRow& month) {
-  AppendPeriodRow(months_, month, true, false, PeriodOf(month.Month, month.Year));
-}
-void JsonRenderer::YearEnded(const PeriodRow& year) {
-  AppendPeriodRow(years_, year, false, false, PeriodOf({}, year.Year));
-}
-void JsonRenderer::DayEnded(const PeriodRow& day) {
-  AppendPeriodRow(days_, day, true, true, DayPeriodOf(day.Month, day.Day, day.Year));
-}
+void JsonRenderer::MonthEnded(const PeriodRow& month) { AppendPeriodRow(months_, month, true, false); }
+void JsonRenderer::YearEnded(const PeriodRow& year) { AppendPeriodRow(years_, year, false, false); }
+void JsonRenderer::DayEnded(const PeriodRow& day) { AppendPeriodRow(days_, day, true, true); }
 void JsonRenderer::MonthSummed(const PeriodRow& month) { MonthEnded(month); }
 
 void JsonRenderer::ConnectionEnded(const ConnectionRow& row) {
-  std::string& element = StartElement(element_);
-  element += "\"name\":";
-  if (row.Name.empty()) element += "null";
-  else AppendJsonString(element, ShownName(row.Name));
-  element += ',';
-  AppendJsonNumbers(element, row, costs_);
-  element += '}';
-  connections_.Append(element);
+  std::string_view name = ShownName(row.Name);
+  char* start = RoomFor(element_, kRowTextBound + JsonStringBound(name.size()) + numbers_.Bound);
+  char* out = Put(start, ",{\"name\":");
+  out = row.Name.empty() ? Put(out, "null") : PutJsonString(out, name);
+  *out++ = ',';
+  out = numbers_.Put(out, row);
+  *out++ = '}';
+  connections_.Append({start, static_cast<std::size_t>(out - start)});
 }
 
-void JsonRenderer::ConnectionsTotal(const ConnectionRow& total) { AppendJsonNumbers(total_, total, costs_); }
+void JsonRenderer::ConnectionsTotal(const ConnectionRow& total) {
+  char* start = RoomFor(element_, numbers_.Bound);
+  total_.append(start, numbers_.Put(start, total));
+}
 
 void JsonRenderer::Shape(const ReportShape& shape) {
   shape_ = shape;
@@ -202,6 +231,7 @@ void JsonRenderer::Shape(const ReportShape& shape) {
   costs_ = shape.Costs;
   if (!shape.Records.Connection.Empty()) connection_ = shape.Records.Connection.Typed();
   connectionUtf8_ = shape.Records.Connection.TypedInUtf8();
+  numbers_ = RowNumbers(costs_, true);
 }
 
 std::unique_ptr<Renderer> JsonRenderer::ForPiece(std::size_t rows) const {

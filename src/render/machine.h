@@ -9,8 +9,10 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/number_text.h"
 #include "io/document_sink.h"
@@ -18,6 +20,21 @@
 #include "months/renderer.h"
 
 namespace zevranto {
+
+// The numbers of a row, in the order of RowColumns, each after its text (in CSV a comma, in
+// JSON its name after a comma but before the first), made once for a shape.
+struct RowNumbers {
+  std::span<const RowColumn> Columns;
+  // Each text in room of at least kPiece bytes, so that a short one is copied in one move.
+  static constexpr std::size_t kPiece = 16;
+  std::vector<std::string> Before;
+  std::vector<std::size_t> Sizes;  // of the texts
+  std::size_t Bound = 0;  // the most bytes they take
+  RowNumbers() = default;
+  RowNumbers(bool costs, bool json);
+  // At out, which has room for Bound bytes; returns their end.
+  char* Put(char* out, const RowFigures& row) const;
+};
 
 class CsvRenderer final : public Renderer {
  public:
@@ -43,11 +60,12 @@ class CsvRenderer final : public Renderer {
  private:
   CsvRenderer() = default;  // a piece's: its rows in memory, never written
   // kind,year,month, with days ,day, then the numbers and the period.
-  void AppendRow(std::string_view kind, const PeriodRow& row, const std::string& period);
+  void AppendRow(std::string_view kind, const PeriodRow& row, bool month, bool day);
   ReportShape shape_;
   Output* out_ = nullptr;
   std::string header_;
-  std::string row_;  // the row being put together
+  RowNumbers numbers_;
+  std::string row_;  // the room of the row being put together
   DocumentSink rows_;
   const DocumentSink* document_ = nullptr;  // a piece's: the document that its rows go into
   std::uint64_t stretch_ = 0;
@@ -90,12 +108,13 @@ class JsonRenderer final : public Renderer {
 
  private:
   JsonRenderer() = default;  // a piece's: its elements in memory, never written
-  void AppendPeriodRow(DocumentSink& array, const PeriodRow& row, bool month, bool day, const std::string& period);
+  void AppendPeriodRow(DocumentSink& array, const PeriodRow& row, bool month, bool day);
   ReportShape shape_;
+  RowNumbers numbers_;
   Output* out_ = nullptr;
   std::optional<std::string> connection_;  // the name as typed on the command line, or none
   bool connectionUtf8_ = false;  // typed in UTF-8, not Latin-1
-  std::string element_;  // the element being put together
+  std::string element_;  // the room of the element being put together
   // The arrays' elements, each after a comma, which the document leaves out before the first.
   DocumentSink months_, years_, days_, connections_;
   std::array<std::uint64_t, 3> stretch_{};  // of months_, years_ and days_
