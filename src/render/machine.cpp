@@ -388,13 +388,14 @@ std::unique_ptr<Renderer> SvgRenderer::ForPiece(std::size_t rows) const {
   std::unique_ptr<SvgRenderer> piece(new SvgRenderer(grouping_));
   piece->Shape(shape_);
   piece->bars_.Reserve(rows * (sizeof(BarHead) + 8));  // a label and a year
+  piece->document_ = &bars_;
   return piece;
 }
 
 // The piece's bars after those kept, and the axis around them all.
 void SvgRenderer::TakeRows(Renderer& piece) {
   auto& bars = static_cast<SvgRenderer&>(piece);
-  bars_.Append(bars.bars_.Memory());
+  bars_.Append(bars.bars_);
   longest_ = std::max(longest_, bars.longest_);
   count_ += bars.count_;
   low_ = std::min(low_, bars.low_);

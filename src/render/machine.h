@@ -145,6 +145,9 @@ class SvgRenderer final : public Renderer {
   void Shape(const ReportShape& shape) override;
   std::unique_ptr<Renderer> ForPiece(std::size_t rows) const override;
   void TakeRows(Renderer& piece) override;
+  void KeepRowsIn(std::shared_ptr<KeptFile>& file) override {
+    if (document_) bars_.MoveInto(file, *document_);
+  }
   std::size_t HeldBytes() const override { return bars_.Memory().size(); }
   void ClearRows() override {
     bars_.Truncate(0);
@@ -179,6 +182,7 @@ class SvgRenderer final : public Renderer {
   // month and year, under the bars that share it), and their bytes; the axis needs them all
   // before the first bar is drawn.
   DocumentSink bars_;
+  const DocumentSink* document_ = nullptr;  // a piece's: the bars that its bars go after
   std::string record_;  // the bar being kept
   std::int64_t count_ = 0;
   std::size_t longest_ = 0;  // the largest bar as kept, in bytes
