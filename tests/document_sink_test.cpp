@@ -240,6 +240,32 @@ TEST_P(FilledSink, CopiesFromAnyByteOn) {
   }
 }
 
+std::size_t OpenDescriptors() {
+  return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator("/proc/self/fd"), {}));
+}
+
+// At the end the files go, those that only the sinks held at once and the others with
+// their last holder; the sinks are empty.
+TEST(DocumentSink, ReleasedClosesEveryFileOnceItsLastHolderLetsGo) {
+  testing::TempDir dir;
+  TemporaryPlace place{dir.Path, dir.Path, 1000};
+  const std::size_t before = OpenDescriptors();
+  DocumentSink first(place), second(place);
+  std::array<std::shared_ptr<KeptFile>, 2> kept, others;
+  AppendPiecesAndKeptPieces(first, kept);
+  AppendPiecesAndKeptPieces(second, others);
+  ASSERT_EQ(OpenDescriptors(), before + 6);  // each sink's own file and the four pieces' files
+  std::shared_ptr<KeptFile> held = kept[0];
+  kept = {};
+  DocumentSink::Release({&first, &second});
+  EXPECT_EQ(first.Size(), 0u);
+  EXPECT_EQ(second.Size(), 0u);
+  EXPECT_EQ(OpenDescriptors(), before + 3) << "a file that only the sinks held is still open";
+  held.reset();
+  others = {};
+  EXPECT_EQ(OpenDescriptors(), before);
+}
+
 // The pieces' files keep the bytes of a document that one file could not hold under the
 // file-size limit: the document fails as that one file would, with EFBIG.
 TEST(DocumentSink, PiecesKeptInOtherFilesMeetTheFileSizeLimitOfOne) {

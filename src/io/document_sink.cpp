@@ -11,6 +11,7 @@
 
 #include "base/failure.h"
 #include "io/platform.h"
+#include "io/signals.h"
 
 namespace zevranto {
 
@@ -181,6 +182,39 @@ void DocumentSink::Truncate(std::uint64_t size) {
     }
     if (int error = own_->Cut(ownEnd); error != 0) RaiseFileError(error);
   }
+}
+
+void DocumentSink::Release(std::initializer_list<DocumentSink*> sinks) {
+  std::vector<std::shared_ptr<KeptFile>> files;
+  try {
+    for (DocumentSink* sink : sinks) {
+      for (Part& part : sink->parts_)
+        if (std::find(files.begin(), files.end(), part.File) == files.end()) files.push_back(std::move(part.File));
+      if (sink->own_ && std::find(files.begin(), files.end(), sink->own_) == files.end())
+        files.push_back(std::move(sink->own_));
+    }
+  } catch (const std::bad_alloc&) {
+    // The files not gathered close where their sinks go.
+  }
+  for (DocumentSink* sink : sinks) {
+    sink->parts_.clear();
+    sink->own_.reset();
+    sink->inFile_ = 0;
+    std::string().swap(sink->memory_);
+  }
+  // The files held elsewhere as well go when the last holder lets go.
+  std::erase_if(files, [](const std::shared_ptr<KeptFile>& file) { return file.use_count() > 1; });
+  constexpr unsigned kClosers = 4;  // more gain nothing: the page cache is given back under a lock or two
+  if (files.size() < 2) return;
+  std::atomic<std::size_t> next = 0;
+  auto close = [&](unsigned) {
+    for (std::size_t i; (i = next.fetch_add(1)) < files.size();) files[i].reset();
+  };
+  Thread closers[kClosers - 1];
+  unsigned started = StartWithoutInterrupts(
+      closers, static_cast<unsigned>(std::min<std::size_t>(kClosers, files.size()) - 1), kSmallThreadStack, close);
+  close(started);
+  for (unsigned i = 0; i < started; ++i) closers[i].Join();
 }
 
 void DocumentSink::Settle() {

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -104,6 +105,11 @@ class DocumentSink {
   void Reserve(std::size_t bytes) { memory_.reserve(bytes); }
   // What memory holds: all of it in a sink without a file.
   std::string_view Memory() const { return memory_; }
+
+  // At the end: the sinks emptied and the files that only they held closed, several at a
+  // time. Closing a file gives its page cache back, some 5 ms for 40 MB, which one thread
+  // would spend on one file after another.
+  static void Release(std::initializer_list<DocumentSink*> sinks);
 
  private:
   // Bytes of a file, which stand at Start in the document.

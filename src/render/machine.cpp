@@ -162,6 +162,7 @@ void CsvRenderer::ConnectionsTotal(const ConnectionRow& total) {
 void CsvRenderer::End(const RunStatistics& statistics) {
   out_->Write(header_);
   if (statistics.LinesProcessed > 0) rows_.WriteTo(*out_);
+  DocumentSink::Release({&rows_});
 }
 
 // About the bytes of a row: of CSV, and of a JSON element.
@@ -280,6 +281,7 @@ void JsonRenderer::End(const RunStatistics& statistics) {
   }
   out.Write(",\"lines_read\":" + std::to_string(statistics.LinesRead) +
             ",\"lines_processed\":" + std::to_string(statistics.LinesProcessed) + "}\n");
+  DocumentSink::Release({&months_, &years_, &days_, &connections_});
 }
 
 void SvgRenderer::Shape(const ReportShape& shape) {
@@ -820,6 +822,7 @@ void SvgRenderer::End(const RunStatistics& statistics) {
   svg += "</svg>\n";
   put(svg);
   if (whole) whole->WriteTo(*out_);
+  DocumentSink::Release({&bars_});
 }
 
 }  // namespace zevranto
