@@ -163,6 +163,29 @@ void Output::WriteLine(std::string_view text) {
   if (lineBuffered_) Flush();
 }
 
+char* Output::Room(std::size_t size) {
+  if (text_) {
+    std::size_t at = text_->size();
+    text_->resize(at + size);
+    return text_->data() + at;
+  }
+  std::size_t used = used_.load(std::memory_order_relaxed);
+  if (status_ != 0) return buffer_.get();  // written over, and never published
+  if (size > kCapacity - used) {
+    Flush();
+    used = used_.load(std::memory_order_relaxed);  // a write that failed leaves nothing to keep
+  }
+  return buffer_.get() + used;
+}
+
+void Output::Commit(std::size_t size) {
+  if (text_ || status_ != 0) return;
+  std::size_t used = used_.load(std::memory_order_relaxed);
+  std::atomic_signal_fence(std::memory_order_release);
+  used_.store(used + size, std::memory_order_relaxed);
+  if (lineBuffered_ && size > 0 && buffer_[used + size - 1] == '\n') Flush();
+}
+
 void Output::WriteInPlace(std::string_view text) {
   if (text_) {
     text_->append(text);

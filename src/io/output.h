@@ -31,6 +31,10 @@ class Output {
   void Write(std::string_view statement);
   // The text and CR LF, as one statement.
   void WriteLine(std::string_view text);
+  // A statement of size bytes (at most kCapacity) written in place: Room gives where its
+  // bytes go, and Commit, with nothing written between the two, makes it whole.
+  char* Room(std::size_t size);
+  void Commit(std::size_t size);
 
   // Hands the buffered statements to the system. A failed write is kept as Status, and all
   // later output is skipped. A noted interrupt raises (RaiseIfInterrupted), keeping what

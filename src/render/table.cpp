@@ -66,6 +66,28 @@ constexpr std::size_t kLabelColumns = 8;  // the classic table's label column
 // The first column with days: "Sum Oct 2002", and "Oct 07 2002" filled to it.
 constexpr std::size_t kDayLabelColumns = 12;
 
+// Where each number ends in a row from Rx on: Rx, Tx, Total, MByte, the hours and minutes
+// of Time, Errors, and the cents of Cost.
+constexpr std::size_t kRxEnd = 16, kTxEnd = 31, kTotalEnd = 47, kMByteEnd = 55, kHoursEnd = 60, kMinutesEnd = 63,
+                      kErrorsEnd = 70, kCostEnd = 83;
+
+// Below these, a number's plain form fills its column at most: 999,999,999,999 in Rx, Tx
+// and Total, 999,999 MByte, 9999:59 of begun minutes, 99,999 errors, a cost of 9,999,999.99.
+constexpr std::uint64_t kTrafficBound = 1000000000000, kMByteBound = 1000000, kErrorsBound = 100000;
+constexpr std::uint64_t kSecondsBound = 600000 * 60 - 59;
+constexpr std::uint64_t kCostBound = 99999999950;  // ten-thousandths, rounded to 999,999,999 cents
+
+static bool Below(std::int64_t value, std::uint64_t bound) { return static_cast<std::uint64_t>(value) < bound; }
+
+bool FitsFixedRow(const RowFigures& figures, bool withCost) {
+  const TrafficTotals& totals = figures.Totals;
+  // One branch for the row: a negative value is beyond every bound as unsigned.
+  return Below(totals.Received, kTrafficBound) & Below(totals.Sent, kTrafficBound) &
+         Below(figures.Total, kTrafficBound) & Below(figures.MByte, kMByteBound) &
+         Below(totals.Seconds, kSecondsBound) & Below(totals.Errors, kErrorsBound) &
+         (!withCost | Below(figures.Cost, kCostBound));
+}
+
 void TableRenderer::Shape(const ReportShape& shape) {
   shape_ = shape;
   perConnection_ = shape.PerConnection;
@@ -78,6 +100,12 @@ void TableRenderer::Shape(const ReportShape& shape) {
   costHeadingColumns_ = shape.Currency.empty() ? 4 : 5 + TerminalColumns(shape.Currency);
   singleRule_ = Rule(kSingleRule);
   doubleRule_ = Rule(kDoubleRule);
+  fixedRows_ = grouping_.OneByteThousands() && grouping_.DecimalChar().size() == 1;
+  std::string tail(cost_ ? kCostEnd : kErrorsEnd, ' ');
+  tail[kHoursEnd] = ':';
+  if (cost_ && fixedRows_) tail[kCostEnd - 3] = grouping_.DecimalChar()[0];
+  tail += "\r\n";
+  tailSize_ = tail.copy(tail_, sizeof tail_);
 }
 
 void TableRenderer::Begin(const ReportShape& shape) {
@@ -130,7 +158,41 @@ static void PrependTraffic(RowText& row, const DigitGrouping& grouping, const Tr
   row.PrependGrouped(grouping, totals.Received, 16);
 }
 
+bool TableRenderer::WriteFixedRow(std::string_view label, const RowFigures& figures) {
+  if (!fixedRows_ || label.size() > RowText::kLabelRoom || !FitsFixedRow(figures, cost_ != nullptr)) return false;
+  const TrafficTotals& totals = figures.Totals;
+  std::size_t size = label.size() + tailSize_;
+  char* row = out_.Room(size);
+  std::memcpy(row, label.data(), label.size());
+  char* tail = row + label.size();
+  std::memcpy(tail, tail_, tailSize_);
+  // From right to left: a number's leading word may set blanks over the end of the
+  // column before it, which is written after it.
+  if (cost_) {
+    auto cents = static_cast<std::uint64_t>(figures.Cost + 50) / 100;  // half up: never below 0 here
+    std::memcpy(tail + kCostEnd - 2, kLeadingGroups.Bytes[cents % 100 + 100] + 2, 2);
+    grouping_.PutGroupedOverBlanks(tail + kCostEnd - 3, cents / 100);
+  }
+  grouping_.PutGroupedOverBlanks(tail + kErrorsEnd, static_cast<std::uint64_t>(totals.Errors));
+  auto minutes = static_cast<std::uint64_t>(totals.Seconds + 59) / 60;
+  std::memcpy(tail + kMinutesEnd - 2, kLeadingGroups.Bytes[minutes % 60 + 100] + 2, 2);
+  std::uint64_t hours = minutes / 60;
+  if (hours < 1000) {
+    std::memcpy(tail + kHoursEnd - 4, kLeadingGroups.Bytes[hours], 4);
+  } else {
+    std::memcpy(tail + kHoursEnd - 4, kLeadingGroups.Bytes[hours / 100 + 100] + 2, 2);
+    std::memcpy(tail + kHoursEnd - 2, kLeadingGroups.Bytes[hours % 100 + 100] + 2, 2);
+  }
+  grouping_.PutGroupedOverBlanks(tail + kMByteEnd, static_cast<std::uint64_t>(figures.MByte));
+  grouping_.PutGroupedOverBlanks(tail + kTotalEnd, static_cast<std::uint64_t>(figures.Total));
+  grouping_.PutGroupedOverBlanks(tail + kTxEnd, static_cast<std::uint64_t>(totals.Sent));
+  grouping_.PutGroupedOverBlanks(tail + kRxEnd, static_cast<std::uint64_t>(totals.Received));
+  out_.Commit(size);
+  return true;
+}
+
 void TableRenderer::WriteRow(std::string_view label, const RowFigures& figures) {
+  if (WriteFixedRow(label, figures)) return;
   const TrafficTotals& totals = figures.Totals;
   std::int64_t total = figures.Total, mbyte = figures.MByte;
   // A label that fits goes into the row's statement; a longer one is a statement before it.

@@ -49,6 +49,10 @@ class TableRenderer final : public Renderer {
   // The label (never filled or cut) and the numbers as one statement; a label longer than
   // the row's room for it, as a statement of its own before them.
   void WriteRow(std::string_view label, const RowFigures& figures);
+  // The common row, where every number fits its column and the separators take a byte
+  // each: each number written at its fixed place into the output, over the blanks of a
+  // copy of tail_. Returns false, writing nothing, for the rest.
+  bool WriteFixedRow(std::string_view label, const RowFigures& figures);
   // A piece's rows as text of its own.
   struct OwnText {
     std::string Text;
@@ -78,7 +82,15 @@ class TableRenderer final : public Renderer {
   bool utf8Labels_;
   std::size_t labelColumns_ = 0;  // the label column's width: classic, with days, or per connection
   std::string label_;  // reused, so that a row allocates nothing
+  bool fixedRows_ = false;  // one-byte thousands separator and decimal character
+  // A row from Rx on with blanks for its numbers, for WriteFixedRow.
+  char tail_[96] = {};
+  std::size_t tailSize_ = 0;
 };
+
+// Whether every number of the row fits its column in its plain form (not negative, at
+// most one separator per three digits), so that TableRenderer writes it at a fixed place.
+bool FitsFixedRow(const RowFigures& figures, bool withCost);
 
 // The numbers of a row, put together on the stack from its end on, and then written as one
 // statement: the room left of the text is free, so each number is written there in place
