@@ -163,11 +163,11 @@ void Output::WriteLine(std::string_view text) {
   if (lineBuffered_) Flush();
 }
 
-char* Output::Room(std::size_t size) {
+char* Output::MakeRoom(std::size_t size) {
   if (text_) {
-    std::size_t at = text_->size();
-    text_->resize(at + size);
-    return text_->data() + at;
+    roomAt_ = text_->size();
+    text_->resize(roomAt_ + size);
+    return text_->data() + roomAt_;
   }
   std::size_t used = used_.load(std::memory_order_relaxed);
   if (status_ != 0) return buffer_.get();  // written over, and never published
@@ -178,8 +178,9 @@ char* Output::Room(std::size_t size) {
   return buffer_.get() + used;
 }
 
-void Output::Commit(std::size_t size) {
-  if (text_ || status_ != 0) return;
+void Output::CommitElsewhere(std::size_t size) {
+  if (text_) return text_->resize(roomAt_ + size);
+  if (status_ != 0) return;
   std::size_t used = used_.load(std::memory_order_relaxed);
   std::atomic_signal_fence(std::memory_order_release);
   used_.store(used + size, std::memory_order_relaxed);

@@ -158,14 +158,28 @@ static void PrependTraffic(RowText& row, const DigitGrouping& grouping, const Tr
   row.PrependGrouped(grouping, totals.Received, 16);
 }
 
+// A label's bytes, in stores of fixed size for the short ones.
+static void CopyLabel(char* at, std::string_view label) {
+  std::size_t size = label.size();
+  const char* from = label.data();
+  if (size >= 8 && size <= 16) {  // two words, which may overlap
+    std::memcpy(at, from, 8);
+    std::memcpy(at + size - 8, from + size - 8, 8);
+  } else if (size >= 4 && size < 8) {
+    std::memcpy(at, from, 4);
+    std::memcpy(at + size - 4, from + size - 4, 4);
+  } else {
+    for (std::size_t i = 0; i < size; ++i) at[i] = from[i];
+  }
+}
+
 bool TableRenderer::WriteFixedRow(std::string_view label, const RowFigures& figures) {
   if (!fixedRows_ || label.size() > RowText::kLabelRoom || !FitsFixedRow(figures, cost_ != nullptr)) return false;
   const TrafficTotals& totals = figures.Totals;
-  std::size_t size = label.size() + tailSize_;
-  char* row = out_.Room(size);
-  std::memcpy(row, label.data(), label.size());
+  char* row = out_.Room(label.size() + sizeof tail_);
+  CopyLabel(row, label);
   char* tail = row + label.size();
-  std::memcpy(tail, tail_, tailSize_);
+  std::memcpy(tail, tail_, sizeof tail_);  // all of it, in a few stores of fixed size
   // From right to left: a number's leading word may set blanks over the end of the
   // column before it, which is written after it.
   if (cost_) {
@@ -187,12 +201,11 @@ bool TableRenderer::WriteFixedRow(std::string_view label, const RowFigures& figu
   grouping_.PutGroupedOverBlanks(tail + kTotalEnd, static_cast<std::uint64_t>(figures.Total));
   grouping_.PutGroupedOverBlanks(tail + kTxEnd, static_cast<std::uint64_t>(totals.Sent));
   grouping_.PutGroupedOverBlanks(tail + kRxEnd, static_cast<std::uint64_t>(totals.Received));
-  out_.Commit(size);
+  out_.Commit(label.size() + tailSize_);
   return true;
 }
 
-void TableRenderer::WriteRow(std::string_view label, const RowFigures& figures) {
-  if (WriteFixedRow(label, figures)) return;
+void TableRenderer::WriteGeneralRow(std::string_view label, const RowFigures& figures) {
   const TrafficTotals& totals = figures.Totals;
   std::int64_t total = figures.Total, mbyte = figures.MByte;
   // A label that fits goes into the row's statement; a longer one is a statement before it.
@@ -221,18 +234,25 @@ void TableRenderer::WriteRow(std::string_view label, const RowFigures& figures) 
 }
 
 // "Jan 2003": the month text (at most three bytes), a blank and the year text (at most four).
+// At most most bytes of text at at; returns how many.
+static std::size_t PutShort(char* at, std::string_view text, std::size_t most) {
+  std::size_t size = std::min(text.size(), most);
+  for (std::size_t i = 0; i < size; ++i) at[i] = text[i];
+  return size;
+}
+
 void TableRenderer::MonthEnded(const PeriodRow& month) {
   char label[16];
-  std::size_t size = month.Month.copy(label, 4);
+  std::size_t size = PutShort(label, month.Month, 4);
   label[size++] = ' ';
-  size += month.Year.copy(label + size, 4);
+  size += PutShort(label + size, month.Year, 4);
   WriteRow({label, size}, month);
 }
 
 void TableRenderer::YearEnded(const PeriodRow& year) {
   out_.WriteLine(singleRule_);
   char label[16] = {'S', 'u', 'm', ' '};
-  std::size_t size = 4 + year.Year.copy(label + 4, 4);
+  std::size_t size = 4 + PutShort(label + 4, year.Year, 4);
   WriteRow({label, size}, year);
   out_.WriteLine(doubleRule_);
 }
@@ -256,11 +276,11 @@ static std::string_view FilledDayLabel(char (&label)[16], std::size_t size) {
 // "Oct 07 2002": the month text, the day text and the year text, each cut from its columns.
 void TableRenderer::DayEnded(const PeriodRow& day) {
   char label[16];
-  std::size_t size = day.Month.copy(label, 3);
+  std::size_t size = PutShort(label, day.Month, 3);
   label[size++] = ' ';
-  size += day.Day.copy(label + size, 2);
+  size += PutShort(label + size, day.Day, 2);
   label[size++] = ' ';
-  size += day.Year.copy(label + size, 4);
+  size += PutShort(label + size, day.Year, 4);
   WriteRow(FilledDayLabel(label, size), day);
 }
 
@@ -268,9 +288,9 @@ void TableRenderer::DayEnded(const PeriodRow& day) {
 void TableRenderer::MonthSummed(const PeriodRow& month) {
   out_.WriteLine(singleRule_);
   char label[16] = {'S', 'u', 'm', ' '};
-  std::size_t size = 4 + month.Month.copy(label + 4, 3);
+  std::size_t size = 4 + PutShort(label + 4, month.Month, 3);
   label[size++] = ' ';
-  size += month.Year.copy(label + size, 4);
+  size += PutShort(label + size, month.Year, 4);
   WriteRow(FilledDayLabel(label, size), month);
   out_.WriteLine(doubleRule_);
 }

@@ -48,7 +48,10 @@ class TableRenderer final : public Renderer {
  private:
   // The label (never filled or cut) and the numbers as one statement; a label longer than
   // the row's room for it, as a statement of its own before them.
-  void WriteRow(std::string_view label, const RowFigures& figures);
+  void WriteRow(std::string_view label, const RowFigures& figures) {
+    if (!WriteFixedRow(label, figures)) WriteGeneralRow(label, figures);
+  }
+  void WriteGeneralRow(std::string_view label, const RowFigures& figures);
   // The common row, where every number fits its column and the separators take a byte
   // each: each number written at its fixed place into the output, over the blanks of a
   // copy of tail_. Returns false, writing nothing, for the rest.
