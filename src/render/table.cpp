@@ -98,14 +98,35 @@ void TableRenderer::Shape(const ReportShape& shape) {
     if (column.Amount) cost_ = &column;
   costHeading_ = shape.Currency.empty() ? "Cost" : "Cost " + shape.Currency;
   costHeadingColumns_ = shape.Currency.empty() ? 4 : 5 + TerminalColumns(shape.Currency);
-  singleRule_ = Rule(kSingleRule);
-  doubleRule_ = Rule(kDoubleRule);
+  MakeRules();
   fixedRows_ = grouping_.OneByteThousands() && grouping_.DecimalChar().size() == 1;
   std::string tail(cost_ ? kCostEnd : kErrorsEnd, ' ');
   tail[kHoursEnd] = ':';
   if (cost_ && fixedRows_) tail[kCostEnd - 3] = grouping_.DecimalChar()[0];
   tail += "\r\n";
   tailSize_ = tail.copy(tail_, sizeof tail_);
+}
+
+constexpr std::size_t kRuleRoom = 128;
+
+TableRenderer::RuleLine TableRenderer::LineOf(const std::string& rule) {
+  RuleLine line{rule + "\r\n", rule.size() + 2};
+  if (line.Padded.size() < kRuleRoom) line.Padded.resize(kRuleRoom, ' ');
+  return line;
+}
+
+void TableRenderer::MakeRules() {
+  singleRule_ = Rule(kSingleRule);
+  doubleRule_ = Rule(kDoubleRule);
+  singleLine_ = LineOf(singleRule_);
+  doubleLine_ = LineOf(doubleRule_);
+}
+
+void TableRenderer::WriteRuleLine(const RuleLine& line) {
+  if (line.Size > kRuleRoom) return out_.Write({line.Padded.data(), line.Size});
+  char* at = out_.Room(kRuleRoom);
+  std::memcpy(at, line.Padded.data(), kRuleRoom);
+  out_.Commit(line.Size);
 }
 
 void TableRenderer::Begin(const ReportShape& shape) {
@@ -250,11 +271,11 @@ void TableRenderer::MonthEnded(const PeriodRow& month) {
 }
 
 void TableRenderer::YearEnded(const PeriodRow& year) {
-  out_.WriteLine(singleRule_);
+  WriteRuleLine(singleLine_);
   char label[16] = {'S', 'u', 'm', ' '};
   std::size_t size = 4 + PutShort(label + 4, year.Year, 4);
   WriteRow({label, size}, year);
-  out_.WriteLine(doubleRule_);
+  WriteRuleLine(doubleLine_);
 }
 
 std::unique_ptr<Renderer> TableRenderer::ForPiece(std::size_t rows) const {
@@ -286,13 +307,13 @@ void TableRenderer::DayEnded(const PeriodRow& day) {
 
 // "Sum Oct 2002", between the rules that the classic table draws around a year's Sum row.
 void TableRenderer::MonthSummed(const PeriodRow& month) {
-  out_.WriteLine(singleRule_);
+  WriteRuleLine(singleLine_);
   char label[16] = {'S', 'u', 'm', ' '};
   std::size_t size = 4 + PutShort(label + 4, month.Month, 3);
   label[size++] = ' ';
   size += PutShort(label + size, month.Year, 4);
   WriteRow(FilledDayLabel(label, size), month);
-  out_.WriteLine(doubleRule_);
+  WriteRuleLine(doubleLine_);
 }
 
 constexpr std::string_view kConnectionHeading = "Connection";
@@ -324,8 +345,7 @@ void TableRenderer::ConnectionsBegin(const std::vector<std::string_view>& names)
   std::size_t longest = 0;
   for (std::string_view name : names) longest = std::max(longest, LabelColumns(name));
   labelColumns_ = std::max(kConnectionHeading.size(), std::min(longest, kMaxLabelColumns));
-  singleRule_ = Rule(kSingleRule);
-  doubleRule_ = Rule(kDoubleRule);
+  MakeRules();
   out_.WriteLine(HeaderLine(kConnectionHeading));
   out_.WriteLine(doubleRule_);
 }
@@ -333,9 +353,9 @@ void TableRenderer::ConnectionsBegin(const std::vector<std::string_view>& names)
 void TableRenderer::ConnectionEnded(const ConnectionRow& row) { WriteRow(FilledLabel(row.Name), row); }
 
 void TableRenderer::ConnectionsTotal(const ConnectionRow& total) {
-  out_.WriteLine(singleRule_);
+  WriteRuleLine(singleLine_);
   WriteRow(FilledLabel("Total"), total);
-  out_.WriteLine(doubleRule_);
+  WriteRuleLine(doubleLine_);
 }
 
 void TableRenderer::End(const RunStatistics& statistics) {

@@ -82,6 +82,15 @@ class TableRenderer final : public Renderer {
   std::string costHeading_;
   std::size_t costHeadingColumns_ = 0;  // on a terminal, the currency's characters
   std::string singleRule_, doubleRule_;  // around a Sum row, made once: telling a row allocates nothing
+  // Around a Sum row, the rules as lines with CR LF, padded so that each is written in
+  // stores of fixed size.
+  struct RuleLine {
+    std::string Padded;
+    std::size_t Size = 0;
+  } singleLine_, doubleLine_;
+  static RuleLine LineOf(const std::string& rule);
+  void WriteRuleLine(const RuleLine& line);
+  void MakeRules();
   bool utf8Labels_;
   std::size_t labelColumns_ = 0;  // the label column's width: classic, with days, or per connection
   std::string label_;  // reused, so that a row allocates nothing
