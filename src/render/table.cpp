@@ -254,13 +254,14 @@ void TableRenderer::WriteGeneralRow(std::string_view label, const RowFigures& fi
   out_.Write(row.View());
 }
 
-// "Jan 2003": the month text (at most three bytes), a blank and the year text (at most four).
-// At most most bytes of text at at; returns how many.
+// Up to most bytes of a label's text at at, byte by byte (they are few); returns how many.
 static std::size_t PutShort(char* at, std::string_view text, std::size_t most) {
   std::size_t size = std::min(text.size(), most);
   for (std::size_t i = 0; i < size; ++i) at[i] = text[i];
   return size;
 }
+
+// "Jan 2003": the month text (at most three bytes), a blank and the year text (at most four).
 
 void TableRenderer::MonthEnded(const PeriodRow& month) {
   char label[16];
