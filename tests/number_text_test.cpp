@@ -90,8 +90,8 @@ TEST(PutGroupedOverBlanks, WritesWhatFormatGroupedDoes) {
     for (std::uint64_t value : values) {
       std::string room(40, ' ');
       grouping.PutGroupedOverBlanks(room.data() + 32, value);
-      std::string_view general = grouping.FormatGrouped(static_cast<std::int64_t>(value)).View();
-      EXPECT_EQ(room, std::string(32 - general.size(), ' ') + std::string(general) + std::string(8, ' '))
+      std::string general(grouping.FormatGrouped(static_cast<std::int64_t>(value)).View());
+      EXPECT_EQ(room, std::string(32 - general.size(), ' ') + general + std::string(8, ' '))
           << value << " with '" << separator << "'";
     }
   }

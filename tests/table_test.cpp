@@ -153,9 +153,10 @@ class RowsAtFixedPlaces : public ::testing::TestWithParam<SeparatorsCase> {};
 TEST_P(RowsAtFixedPlaces, ReadAsTheGeneralCodeWritesThem) {
   const DigitGrouping grouping(GetParam().Separators);
   std::vector<std::int64_t> edges = {0, 1, 9, 10, 99, 100, 999, 1000, 9999, 10000, 59, 60, 61, 3599, 3600};
-  for (std::int64_t power = 100000; power <= 1000000000000000000; power *= 10) {
+  for (std::int64_t power = 100000;; power *= 10) {
     edges.push_back(power - 1);
     edges.push_back(power);
+    if (power == 1000000000000000000) break;
   }
   // The last seconds of 9999:59 and the first beyond, the last cost of 9,999,999.99 and the first beyond.
   edges.insert(edges.end(), {35999940, 35999941, 35999999, 36000000, 99999999949, 99999999950, 99999999999});
