@@ -5,6 +5,7 @@
 #include <map>
 #include <random>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -70,6 +71,32 @@ TEST(FormatGrouped, AgreesWithTheStandardDigitsOnRandomIntegers) {
     std::string padded = std::string(width > digits.size() ? width - digits.size() : 0, '0') + digits;
     EXPECT_EQ(german.FormatZeroPadded(value, width).View(), (value < 0 ? "-" : "") + padded);
   }
+}
+
+// The fast form over blanks against the general one, at every change in the number of
+// digits: the same bytes end where asked, and every byte around them is a blank.
+TEST(PutGroupedOverBlanks, WritesWhatFormatGroupedDoes) {
+  std::vector<std::uint64_t> values = {0, 1, 9, 12, 999999999999999999};
+  for (std::uint64_t power = 10; power <= 1000000000000000000; power *= 10) {
+    values.push_back(power - 1);
+    values.push_back(power);
+    values.push_back(power + 1);
+  }
+  values.pop_back();  // 10^18 + 1 is beyond the fast form, and so is 10^18
+  values.pop_back();
+  for (std::string_view separator : {",", ".", " "}) {
+    DigitGrouping grouping(NationalSeparators{std::string(separator), ","});
+    ASSERT_TRUE(grouping.OneByteThousands());
+    for (std::uint64_t value : values) {
+      std::string room(40, ' ');
+      grouping.PutGroupedOverBlanks(room.data() + 32, value);
+      std::string general(grouping.FormatGrouped(static_cast<std::int64_t>(value)).View());
+      EXPECT_EQ(room, std::string(32 - general.size(), ' ') + general + std::string(8, ' '))
+          << value << " with '" << separator << "'";
+    }
+  }
+  for (std::string_view separator : {"", "\u00A0", "\xF0\x9F\x98\x80"})
+    EXPECT_FALSE(DigitGrouping(NationalSeparators{std::string(separator), ","}).OneByteThousands()) << separator;
 }
 
 TEST(FormatGrouped, WritesTheGeneralFormFromTenToTheEighteenth) {

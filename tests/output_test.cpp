@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <thread>
@@ -62,6 +63,44 @@ TEST(Output, AFullBufferGoesOutAtAStatementBoundary) {
   captured.Out.WriteInPlace("small");
   captured.Out.WriteInPlace(document);
   EXPECT_TRUE(captured.Written() == expected) << "a statement written in place went out otherwise";
+}
+
+// A statement written in its room: only what Commit counts stands, after a flush where the
+// room did not fit the buffer's rest, at once on a terminal at its line end, nowhere after
+// a failed write, and the same into text.
+TEST(Output, AStatementInItsRoomStandsAsCommitted) {
+  auto put = [](Output& out, std::string_view statement, std::size_t room) {
+    char* at = out.Room(room);
+    std::memset(at, '#', room);
+    std::memcpy(at, statement.data(), statement.size());
+    out.Commit(statement.size());
+  };
+  testing::CapturedOutput captured;
+  const std::string filler(Output::kCapacity - 100, 'f');
+  captured.Out.Write(filler);
+  put(captured.Out, "row\r\n", 99);
+  EXPECT_EQ(captured.Written(), "") << "the room fits the buffer's rest";
+  put(captured.Out, "next\r\n", 160);
+  EXPECT_EQ(captured.Written(), filler + "row\r\n") << "a room beyond the buffer's rest follows a flush";
+  EXPECT_EQ(captured.Text(), filler + "row\r\nnext\r\n");
+
+  testing::CapturedOutput terminal(true);
+  put(terminal.Out, "no end", 160);
+  EXPECT_EQ(terminal.Written(), "");
+  put(terminal.Out, " yet\r\n", 160);
+  EXPECT_EQ(terminal.Written(), "no end yet\r\n");
+
+  std::string text = "before";
+  Output into(text);
+  put(into, "row\r\n", 160);
+  EXPECT_EQ(text, "beforerow\r\n");
+
+  Output full(::open("/dev/full", O_WRONLY | O_CLOEXEC), false);
+  full.WriteLine("lost");
+  full.Flush();
+  put(full, "skipped\r\n", 160);
+  EXPECT_EQ(full.Buffered(), 0u);
+  ::close(full.Fd());
 }
 
 // Rows handed over in place whose write an interrupt cuts: the rest is kept, so that the

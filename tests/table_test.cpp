@@ -1,5 +1,8 @@
 #include "render/table.h"
 
+#include <string>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "base/failure.h"
@@ -111,6 +114,103 @@ TEST(TableRenderer, ALabelOfAnyLengthStandsWholeBeforeItsNumbers) {
     EXPECT_EQ(FirstRow(name), name + numbers) << length;
   }
 }
+
+// The row as the general code puts it together, number by number: the oracle of the rows
+// that the table writes at fixed places.
+std::string GeneralRow(const DigitGrouping& grouping, std::string_view label, const RowFigures& figures,
+                       bool withCost) {
+  RowText row;
+  row.Prepend("\r\n");
+  if (withCost) {
+    row.PrependAmount(grouping, figures.Cost, 12);
+    row.Prepend(" ");
+  }
+  row.PrependGrouped(grouping, figures.Totals.Errors, 6);
+  row.Prepend(" ");
+  PrependTimeColumn(row, grouping, figures.Totals.Seconds);
+  row.Prepend(" ");
+  row.PrependGrouped(grouping, figures.MByte, 7);
+  row.Prepend(" ");
+  row.PrependGrouped(grouping, figures.Total, 16);
+  row.PrependGrouped(grouping, figures.Totals.Sent, 15);
+  row.PrependGrouped(grouping, figures.Totals.Received, 16);
+  row.Prepend(label);
+  return std::string(row.View());
+}
+
+struct SeparatorsCase {
+  std::string Name;
+  NationalSeparators Separators;
+};
+
+void PrintTo(const SeparatorsCase& c, std::ostream* out) { *out << c.Name; }
+
+class RowsAtFixedPlaces : public ::testing::TestWithParam<SeparatorsCase> {};
+
+// Each column at the edges of its fast form (0, 999, 1000, 10^k - 1, 10^k, its widest, the
+// first value that overflows it, negative, the extremes), the others at a plain value, with
+// and without a cost column: a month's row and a day's read as the general code puts them.
+TEST_P(RowsAtFixedPlaces, ReadAsTheGeneralCodeWritesThem) {
+  const DigitGrouping grouping(GetParam().Separators);
+  std::vector<std::int64_t> edges = {0, 1, 9, 10, 99, 100, 999, 1000, 9999, 10000, 59, 60, 61, 3599, 3600};
+  for (std::int64_t power = 100000;; power *= 10) {
+    edges.push_back(power - 1);
+    edges.push_back(power);
+    if (power == 1000000000000000000) break;
+  }
+  // The last seconds of 9999:59 and the first beyond, the last cost of 9,999,999.99 and the first beyond.
+  edges.insert(edges.end(), {35999940, 35999941, 35999999, 36000000, 99999999949, 99999999950, 99999999999});
+  edges.insert(edges.end(), {-1, -999, -1000, -1000000000000, -999999999999999999, INT64_MAX, INT64_MIN});
+  std::size_t fixed = 0, general = 0;
+  for (bool withCost : {false, true}) {
+    for (bool daily : {false, true}) {
+      for (std::size_t column = 0; column < 7; ++column) {
+        for (std::int64_t edge : edges) {
+          TrafficTotals totals{1234, 5678, 61, 2};
+          std::int64_t* counters[] = {&totals.Received, &totals.Sent, &totals.Seconds, &totals.Errors};
+          if (column < 4) *counters[column] = edge;
+          if (column < 2 && (edge == INT64_MIN || edge == INT64_MAX)) continue;  // Total beyond the range
+          RowFigures figures = FiguresOf(totals);
+          figures.Cost = 123456;
+          // The cost, Total and MByte as a renderer may be told them, whatever the sums.
+          std::int64_t* derived[] = {&figures.Cost, &figures.Total, &figures.MByte};
+          if (column >= 4) *derived[column - 4] = edge;
+          if (column == 4 && (edge < 0 || !withCost)) continue;  // a cost is never below 0
+          if (column == 2 && edge > INT64_MAX - 59) continue;  // Time fails, before the row stands
+          (FitsFixedRow(figures, withCost) ? fixed : general) += 1;
+          std::string text;
+          Output out(text);
+          TableRenderer table(out, grouping);
+          ReportShape shape;
+          shape.Costs = withCost;
+          shape.Daily = daily;
+          table.Shape(shape);
+          PeriodRow row;
+          static_cast<RowFigures&>(row) = figures;
+          row.Month = "Oct";
+          row.Year = "2002";
+          row.Day = "07";
+          std::string label = daily ? "Oct 07 2002 " : "Oct 2002";
+          if (daily) table.DayEnded(row);
+          else table.MonthEnded(row);
+          EXPECT_EQ(text, GeneralRow(grouping, label, figures, withCost))
+              << "column " << column << " at " << edge << (withCost ? " with a cost" : "") << (daily ? " daily" : "");
+        }
+      }
+    }
+  }
+  EXPECT_GT(fixed, 100u);
+  EXPECT_GT(general, 100u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Separators, RowsAtFixedPlaces,
+                         ::testing::Values(SeparatorsCase{"comma_and_point", {",", "."}},
+                                           SeparatorsCase{"point_and_comma", {".", ","}},
+                                           SeparatorsCase{"no_thousands_separator", {"", ","}},
+                                           SeparatorsCase{"two_byte_separator", {"\u00A0", ","}},
+                                           SeparatorsCase{"four_byte_separator", {"\xF0\x9F\x98\x80", "."}},
+                                           SeparatorsCase{"two_byte_decimal_character", {".", "\u066B"}}),
+                         [](const ::testing::TestParamInfo<SeparatorsCase>& info) { return info.param.Name; });
 
 }  // namespace
 }  // namespace zevranto

@@ -8,6 +8,12 @@ DigitGrouping::DigitGrouping(const NationalSeparators& separators)
     : thousands_(separators.ThousandsChar.substr(0, 4)), decimal_(separators.DecimalChar.substr(0, 4)) {
   thousandsSize_ = thousands_.size();
   thousands_.copy(thousandsRight_ + 4 - thousandsSize_, thousandsSize_);
+  for (int i = 0; i < 1000; ++i) {
+    groups_[i][0] = thousandsSize_ == 1 ? thousands_[0] : ' ';
+    groups_[i][1] = static_cast<char>('0' + i / 100);
+    groups_[i][2] = static_cast<char>('0' + i / 10 % 10);
+    groups_[i][3] = static_cast<char>('0' + i % 10);
+  }
 }
 
 static constexpr struct DigitPairs {

@@ -49,6 +49,19 @@ class NumberText {
   std::size_t columns_ = 0;
 };
 
+// 0 to 999 as a word of four bytes, blanks before the digits: "  12".
+struct LeadingGroups {
+  char Bytes[1000][4];
+  constexpr LeadingGroups() : Bytes() {
+    for (int i = 0; i < 1000; ++i) {
+      int digits = i >= 100 ? 3 : i >= 10 ? 2 : 1;
+      for (int at = 3, rest = i; at >= 0; --at, rest /= 10)
+        Bytes[i][at] = at >= 4 - digits ? static_cast<char>('0' + rest % 10) : ' ';
+    }
+  }
+};
+inline constexpr LeadingGroups kLeadingGroups{};
+
 // Built once from the separators, then applied to every number of the run.
 class DigitGrouping {
  public:
@@ -68,6 +81,19 @@ class DigitGrouping {
 
   const std::string& DecimalChar() const { return decimal_; }
 
+  // The fast form of PutGrouped for a row text filled with blanks, with a thousands
+  // separator of one byte and a value below 10^18: the digits end at end, the groups
+  // written four bytes at a time and the leading one as a word of four, blanks before its
+  // digits; so up to three bytes left of the number are set to blanks.
+  bool OneByteThousands() const { return thousandsSize_ == 1; }
+  void PutGroupedOverBlanks(char* end, std::uint64_t value) const {
+    for (; value >= 1000; value /= 1000) {
+      end -= 4;
+      std::memcpy(end, groups_[value % 1000], 4);
+    }
+    std::memcpy(end - 4, kLeadingGroups.Bytes[value], 4);
+  }
+
  private:
   char* PutGeneralForm(char* end, std::int64_t value, std::size_t& columns) const;
   void GeneralForm(std::int64_t value, NumberText& text) const;  // into an empty text
@@ -75,6 +101,7 @@ class DigitGrouping {
   std::string decimal_;
   char thousandsRight_[4] = {};  // thousands_, right-aligned
   std::size_t thousandsSize_ = 0;
+  char groups_[1000][4];  // with a one-byte separator, ",012" for 12: the separator and three digits
 };
 
 }  // namespace zevranto

@@ -163,6 +163,30 @@ void Output::WriteLine(std::string_view text) {
   if (lineBuffered_) Flush();
 }
 
+char* Output::MakeRoom(std::size_t size) {
+  if (text_) {
+    roomAt_ = text_->size();
+    text_->resize(roomAt_ + size);
+    return text_->data() + roomAt_;
+  }
+  std::size_t used = used_.load(std::memory_order_relaxed);
+  if (status_ != 0) return buffer_.get();  // written over, and never published
+  if (size > kCapacity - used) {
+    Flush();
+    used = used_.load(std::memory_order_relaxed);  // a write that failed leaves nothing to keep
+  }
+  return buffer_.get() + used;
+}
+
+void Output::CommitElsewhere(std::size_t size) {
+  if (text_) return text_->resize(roomAt_ + size);
+  if (status_ != 0) return;
+  std::size_t used = used_.load(std::memory_order_relaxed);
+  std::atomic_signal_fence(std::memory_order_release);
+  used_.store(used + size, std::memory_order_relaxed);
+  if (lineBuffered_ && size > 0 && buffer_[used + size - 1] == '\n') Flush();
+}
+
 void Output::WriteInPlace(std::string_view text) {
   if (text_) {
     text_->append(text);

@@ -31,6 +31,20 @@ class Output {
   void Write(std::string_view statement);
   // The text and CR LF, as one statement.
   void WriteLine(std::string_view text);
+  // A statement written in place: Room gives where room bytes (at most kCapacity) may be
+  // written, and Commit, with nothing written between the two, makes the first size of
+  // them (at most room) a whole statement.
+  char* Room(std::size_t room) {
+    std::size_t used = used_.load(std::memory_order_relaxed);
+    if (!text_ && status_ == 0 && room <= kCapacity - used) return buffer_.get() + used;
+    return MakeRoom(room);
+  }
+  void Commit(std::size_t size) {
+    if (text_ || status_ != 0 || lineBuffered_) return CommitElsewhere(size);
+    std::size_t used = used_.load(std::memory_order_relaxed);
+    std::atomic_signal_fence(std::memory_order_release);
+    used_.store(used + size, std::memory_order_relaxed);
+  }
 
   // Hands the buffered statements to the system. A failed write is kept as Status, and all
   // later output is skipped. A noted interrupt raises (RaiseIfInterrupted), keeping what
@@ -65,6 +79,8 @@ class Output {
   void FlushFromSignalHandler();
 
  private:
+  char* MakeRoom(std::size_t room);  // into text_, after a flush, or nowhere after a failed write
+  void CommitElsewhere(std::size_t size);
   void WriteAround(std::string_view first, std::string_view second);
   void WriteLarge();
   int WriteBufferAnd(std::string_view text, std::size_t& done);
@@ -81,6 +97,7 @@ class Output {
   std::unique_ptr<char[]> buffer_;
   std::string large_;  // a statement larger than the buffer, while it is written
   std::size_t largeWritten_ = 0;
+  std::size_t roomAt_ = 0;  // into text_, where the statement of Room begins
 };
 
 }  // namespace zevranto

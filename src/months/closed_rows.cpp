@@ -6,15 +6,17 @@ namespace zevranto {
 
 void TellRow(const ClosedRow& closed, Renderer& renderer) {
   char month[4], year[4], day[4];
-  PeriodRow row;
-  static_cast<RowFigures&>(row) = FiguresOf(closed.Sums);
-  row.Cost = closed.Cost;
-  row.Year = UnpackedText(closed.Period.Year, year);
-  if (closed.Kind != RowKind::YearSum) row.Month = UnpackedText(closed.Period.Month, month);
+  RowFigures figures = FiguresOf(closed.Sums);
+  figures.Cost = closed.Cost;
+  // Made whole at once, not emptied first and then set.
+  PeriodRow row{figures,
+                closed.Kind != RowKind::YearSum ? UnpackedText(closed.Period.Month, month) : std::string_view(),
+                UnpackedText(closed.Period.Year, year),
+                closed.Kind == RowKind::Day ? UnpackedText(closed.Period.Day, day) : std::string_view()};
   switch (closed.Kind) {
     case RowKind::Month: return renderer.MonthEnded(row);
     case RowKind::YearSum: return renderer.YearEnded(row);
-    case RowKind::Day: row.Day = UnpackedText(closed.Period.Day, day); return renderer.DayEnded(row);
+    case RowKind::Day: return renderer.DayEnded(row);
     case RowKind::MonthSum: return renderer.MonthSummed(row);
   }
 }

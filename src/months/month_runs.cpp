@@ -29,8 +29,8 @@ ClosedRow MonthRuns::SumRowOf(const MonthRun& run, Money groupCost) const {
 void MonthRuns::Tell(const MonthRun& run, bool sumFollows, Renderer& renderer) {
   ClosedRow row = RowOf(run);
   TellRow(row, renderer);
-  // The row that takes it out of range stands.
-  if (CostsAddUp()) groupCost_ = CheckedSum(groupCost_, row.Cost);
+  // The row that takes it out of range stands; without a tariff every cost is 0.
+  if (tariff_ && CostsAddUp()) groupCost_ = CheckedSum(groupCost_, row.Cost);
   if (!sumFollows) return;
   TellRow(SumRowOf(run, groupCost_), renderer);
   groupCost_ = 0;
@@ -45,12 +45,13 @@ void MonthRuns::RollOn(PeriodKey period, Renderer* renderer) {
   if (EmptyMonthText(last.Last)) return;  // no period is open
   bool newGroup = !SameGroup(period, last.Last);
   last.SumFollows = newGroup;
-  last.Group = group_;
   if (renderer) {
+    if (newGroup) last.Group = group_;  // for its Sum row alone: the run is gone after it
     Tell(last, newGroup, *renderer);
     runs_.clear();
-  } else if (closing_.Rows) {
-    Close();
+  } else {
+    last.Group = group_;
+    if (closing_.Rows) Close();
   }
   open_ = false;
   if (newGroup) group_ = {};

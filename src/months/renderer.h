@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/failure.h"
 #include "io/config_lookup.h"
 #include "io/output.h"
 #include "records/connection_name.h"
@@ -37,8 +38,22 @@ struct RowFigures {
   Money Cost = 0;
 };
 
-// The figures of sums: EInvalidOp when Total leaves the signed 64-bit range.
-RowFigures FiguresOf(const TrafficTotals& totals);
+// Total / 1048576 rounded half away from zero, exact for every 64-bit total.
+inline std::int64_t MByteOf(std::int64_t total) {
+  std::uint64_t magnitude = total < 0 ? 0 - static_cast<std::uint64_t>(total) : static_cast<std::uint64_t>(total);
+  std::uint64_t rounded = (magnitude >> 20) + ((magnitude & 0xFFFFF) >= 0x80000);
+  return total < 0 ? -static_cast<std::int64_t>(rounded) : static_cast<std::int64_t>(rounded);
+}
+
+// The figures of sums: EInvalidOp when Total leaves the signed 64-bit range. Made for every
+// row: here, where it is inlined.
+inline RowFigures FiguresOf(const TrafficTotals& totals) {
+  RowFigures figures;
+  figures.Totals = totals;
+  if (__builtin_add_overflow(totals.Received, totals.Sent, &figures.Total)) RaiseInvalidOp();
+  figures.MByte = MByteOf(figures.Total);
+  return figures;
+}
 
 // The totals of a period that has ended.
 struct PeriodRow : RowFigures {

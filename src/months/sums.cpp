@@ -54,23 +54,9 @@ bool WithinReach(const TrafficTotals& base, const TrafficTotals& reach) { return
 
 bool WithinReach(const CallTotals& base, const CallTotals& reach) { return Within(base, reach, kSummedMembers); }
 
-std::int64_t MByteOf(std::int64_t total) {
-  std::uint64_t magnitude = total < 0 ? 0 - static_cast<std::uint64_t>(total) : static_cast<std::uint64_t>(total);
-  std::uint64_t rounded = (magnitude >> 20) + ((magnitude & 0xFFFFF) >= 0x80000);
-  return total < 0 ? -static_cast<std::int64_t>(rounded) : static_cast<std::int64_t>(rounded);
-}
-
 std::int64_t BegunMinutes(std::int64_t seconds) { return CheckedSum(seconds, 59) / 60; }
 
 std::int64_t TotalOf(const TrafficTotals& totals) { return CheckedSum(totals.Received, totals.Sent); }
-
-RowFigures FiguresOf(const TrafficTotals& totals) {
-  RowFigures figures;
-  figures.Totals = totals;
-  figures.Total = TotalOf(totals);
-  figures.MByte = MByteOf(figures.Total);
-  return figures;
-}
 
 std::int64_t RowFigures::Minutes() const { return BegunMinutes(Totals.Seconds); }
 

@@ -29,9 +29,6 @@ CallTotals SumOf(const CallTotals& totals, const CallTotals& call);
 // Received + Sent; EInvalidOp when it leaves the signed 64-bit range.
 std::int64_t TotalOf(const TrafficTotals& totals);
 
-// Total / 1048576 rounded half away from zero, exact for every 64-bit total.
-std::int64_t MByteOf(std::int64_t total);
-
 // Every begun minute of the seconds counted as a whole one; EInvalidOp when seconds + 59
 // leaves the signed 64-bit range.
 std::int64_t BegunMinutes(std::int64_t seconds);

@@ -66,6 +66,28 @@ constexpr std::size_t kLabelColumns = 8;  // the classic table's label column
 // The first column with days: "Sum Oct 2002", and "Oct 07 2002" filled to it.
 constexpr std::size_t kDayLabelColumns = 12;
 
+// Where each number ends in a row from Rx on: Rx, Tx, Total, MByte, the hours and minutes
+// of Time, Errors, and the cents of Cost.
+constexpr std::size_t kRxEnd = 16, kTxEnd = 31, kTotalEnd = 47, kMByteEnd = 55, kHoursEnd = 60, kMinutesEnd = 63,
+                      kErrorsEnd = 70, kCostEnd = 83;
+
+// Below these, a number's plain form fills its column at most: 999,999,999,999 in Rx, Tx
+// and Total, 999,999 MByte, 9999:59 of begun minutes, 99,999 errors, a cost of 9,999,999.99.
+constexpr std::uint64_t kTrafficBound = 1000000000000, kMByteBound = 1000000, kErrorsBound = 100000;
+constexpr std::uint64_t kSecondsBound = 600000 * 60 - 59;
+constexpr std::uint64_t kCostBound = 99999999950;  // ten-thousandths, rounded to 999,999,999 cents
+
+static bool Below(std::int64_t value, std::uint64_t bound) { return static_cast<std::uint64_t>(value) < bound; }
+
+bool FitsFixedRow(const RowFigures& figures, bool withCost) {
+  const TrafficTotals& totals = figures.Totals;
+  // One branch for the row: a negative value is beyond every bound as unsigned.
+  return Below(totals.Received, kTrafficBound) & Below(totals.Sent, kTrafficBound) &
+         Below(figures.Total, kTrafficBound) & Below(figures.MByte, kMByteBound) &
+         Below(totals.Seconds, kSecondsBound) & Below(totals.Errors, kErrorsBound) &
+         (!withCost | Below(figures.Cost, kCostBound));
+}
+
 void TableRenderer::Shape(const ReportShape& shape) {
   shape_ = shape;
   perConnection_ = shape.PerConnection;
@@ -76,8 +98,35 @@ void TableRenderer::Shape(const ReportShape& shape) {
     if (column.Amount) cost_ = &column;
   costHeading_ = shape.Currency.empty() ? "Cost" : "Cost " + shape.Currency;
   costHeadingColumns_ = shape.Currency.empty() ? 4 : 5 + TerminalColumns(shape.Currency);
+  MakeRules();
+  fixedRows_ = grouping_.OneByteThousands() && grouping_.DecimalChar().size() == 1;
+  std::string tail(cost_ ? kCostEnd : kErrorsEnd, ' ');
+  tail[kHoursEnd] = ':';
+  if (cost_ && fixedRows_) tail[kCostEnd - 3] = grouping_.DecimalChar()[0];
+  tail += "\r\n";
+  tailSize_ = tail.copy(tail_, sizeof tail_);
+}
+
+constexpr std::size_t kRuleRoom = 128;
+
+TableRenderer::RuleLine TableRenderer::LineOf(const std::string& rule) {
+  RuleLine line{rule + "\r\n", rule.size() + 2};
+  if (line.Padded.size() < kRuleRoom) line.Padded.resize(kRuleRoom, ' ');
+  return line;
+}
+
+void TableRenderer::MakeRules() {
   singleRule_ = Rule(kSingleRule);
   doubleRule_ = Rule(kDoubleRule);
+  singleLine_ = LineOf(singleRule_);
+  doubleLine_ = LineOf(doubleRule_);
+}
+
+void TableRenderer::WriteRuleLine(const RuleLine& line) {
+  if (line.Size > kRuleRoom) return out_.Write({line.Padded.data(), line.Size});
+  char* at = out_.Room(kRuleRoom);
+  std::memcpy(at, line.Padded.data(), kRuleRoom);
+  out_.Commit(line.Size);
 }
 
 void TableRenderer::Begin(const ReportShape& shape) {
@@ -130,7 +179,54 @@ static void PrependTraffic(RowText& row, const DigitGrouping& grouping, const Tr
   row.PrependGrouped(grouping, totals.Received, 16);
 }
 
-void TableRenderer::WriteRow(std::string_view label, const RowFigures& figures) {
+// A label's bytes, in stores of fixed size for the short ones.
+static void CopyLabel(char* at, std::string_view label) {
+  std::size_t size = label.size();
+  const char* from = label.data();
+  if (size >= 8 && size <= 16) {  // two words, which may overlap
+    std::memcpy(at, from, 8);
+    std::memcpy(at + size - 8, from + size - 8, 8);
+  } else if (size >= 4 && size < 8) {
+    std::memcpy(at, from, 4);
+    std::memcpy(at + size - 4, from + size - 4, 4);
+  } else {
+    for (std::size_t i = 0; i < size; ++i) at[i] = from[i];
+  }
+}
+
+bool TableRenderer::WriteFixedRow(std::string_view label, const RowFigures& figures) {
+  if (!fixedRows_ || label.size() > RowText::kLabelRoom || !FitsFixedRow(figures, cost_ != nullptr)) return false;
+  const TrafficTotals& totals = figures.Totals;
+  char* row = out_.Room(label.size() + sizeof tail_);
+  CopyLabel(row, label);
+  char* tail = row + label.size();
+  std::memcpy(tail, tail_, sizeof tail_);  // all of it, in a few stores of fixed size
+  // From right to left: a number's leading word may set blanks over the end of the
+  // column before it, which is written after it.
+  if (cost_) {
+    auto cents = static_cast<std::uint64_t>(figures.Cost + 50) / 100;  // half up: never below 0 here
+    std::memcpy(tail + kCostEnd - 2, kLeadingGroups.Bytes[cents % 100 + 100] + 2, 2);
+    grouping_.PutGroupedOverBlanks(tail + kCostEnd - 3, cents / 100);
+  }
+  grouping_.PutGroupedOverBlanks(tail + kErrorsEnd, static_cast<std::uint64_t>(totals.Errors));
+  auto minutes = static_cast<std::uint64_t>(totals.Seconds + 59) / 60;
+  std::memcpy(tail + kMinutesEnd - 2, kLeadingGroups.Bytes[minutes % 60 + 100] + 2, 2);
+  std::uint64_t hours = minutes / 60;
+  if (hours < 1000) {
+    std::memcpy(tail + kHoursEnd - 4, kLeadingGroups.Bytes[hours], 4);
+  } else {
+    std::memcpy(tail + kHoursEnd - 4, kLeadingGroups.Bytes[hours / 100 + 100] + 2, 2);
+    std::memcpy(tail + kHoursEnd - 2, kLeadingGroups.Bytes[hours % 100 + 100] + 2, 2);
+  }
+  grouping_.PutGroupedOverBlanks(tail + kMByteEnd, static_cast<std::uint64_t>(figures.MByte));
+  grouping_.PutGroupedOverBlanks(tail + kTotalEnd, static_cast<std::uint64_t>(figures.Total));
+  grouping_.PutGroupedOverBlanks(tail + kTxEnd, static_cast<std::uint64_t>(totals.Sent));
+  grouping_.PutGroupedOverBlanks(tail + kRxEnd, static_cast<std::uint64_t>(totals.Received));
+  out_.Commit(label.size() + tailSize_);
+  return true;
+}
+
+void TableRenderer::WriteGeneralRow(std::string_view label, const RowFigures& figures) {
   const TrafficTotals& totals = figures.Totals;
   std::int64_t total = figures.Total, mbyte = figures.MByte;
   // A label that fits goes into the row's statement; a longer one is a statement before it.
@@ -158,21 +254,29 @@ void TableRenderer::WriteRow(std::string_view label, const RowFigures& figures) 
   out_.Write(row.View());
 }
 
+// Up to most bytes of a label's text at at, byte by byte (they are few); returns how many.
+static std::size_t PutShort(char* at, std::string_view text, std::size_t most) {
+  std::size_t size = std::min(text.size(), most);
+  for (std::size_t i = 0; i < size; ++i) at[i] = text[i];
+  return size;
+}
+
 // "Jan 2003": the month text (at most three bytes), a blank and the year text (at most four).
+
 void TableRenderer::MonthEnded(const PeriodRow& month) {
   char label[16];
-  std::size_t size = month.Month.copy(label, 4);
+  std::size_t size = PutShort(label, month.Month, 4);
   label[size++] = ' ';
-  size += month.Year.copy(label + size, 4);
+  size += PutShort(label + size, month.Year, 4);
   WriteRow({label, size}, month);
 }
 
 void TableRenderer::YearEnded(const PeriodRow& year) {
-  out_.WriteLine(singleRule_);
+  WriteRuleLine(singleLine_);
   char label[16] = {'S', 'u', 'm', ' '};
-  std::size_t size = 4 + year.Year.copy(label + 4, 4);
+  std::size_t size = 4 + PutShort(label + 4, year.Year, 4);
   WriteRow({label, size}, year);
-  out_.WriteLine(doubleRule_);
+  WriteRuleLine(doubleLine_);
 }
 
 std::unique_ptr<Renderer> TableRenderer::ForPiece(std::size_t rows) const {
@@ -194,23 +298,23 @@ static std::string_view FilledDayLabel(char (&label)[16], std::size_t size) {
 // "Oct 07 2002": the month text, the day text and the year text, each cut from its columns.
 void TableRenderer::DayEnded(const PeriodRow& day) {
   char label[16];
-  std::size_t size = day.Month.copy(label, 3);
+  std::size_t size = PutShort(label, day.Month, 3);
   label[size++] = ' ';
-  size += day.Day.copy(label + size, 2);
+  size += PutShort(label + size, day.Day, 2);
   label[size++] = ' ';
-  size += day.Year.copy(label + size, 4);
+  size += PutShort(label + size, day.Year, 4);
   WriteRow(FilledDayLabel(label, size), day);
 }
 
 // "Sum Oct 2002", between the rules that the classic table draws around a year's Sum row.
 void TableRenderer::MonthSummed(const PeriodRow& month) {
-  out_.WriteLine(singleRule_);
+  WriteRuleLine(singleLine_);
   char label[16] = {'S', 'u', 'm', ' '};
-  std::size_t size = 4 + month.Month.copy(label + 4, 3);
+  std::size_t size = 4 + PutShort(label + 4, month.Month, 3);
   label[size++] = ' ';
-  size += month.Year.copy(label + size, 4);
+  size += PutShort(label + size, month.Year, 4);
   WriteRow(FilledDayLabel(label, size), month);
-  out_.WriteLine(doubleRule_);
+  WriteRuleLine(doubleLine_);
 }
 
 constexpr std::string_view kConnectionHeading = "Connection";
@@ -242,8 +346,7 @@ void TableRenderer::ConnectionsBegin(const std::vector<std::string_view>& names)
   std::size_t longest = 0;
   for (std::string_view name : names) longest = std::max(longest, LabelColumns(name));
   labelColumns_ = std::max(kConnectionHeading.size(), std::min(longest, kMaxLabelColumns));
-  singleRule_ = Rule(kSingleRule);
-  doubleRule_ = Rule(kDoubleRule);
+  MakeRules();
   out_.WriteLine(HeaderLine(kConnectionHeading));
   out_.WriteLine(doubleRule_);
 }
@@ -251,9 +354,9 @@ void TableRenderer::ConnectionsBegin(const std::vector<std::string_view>& names)
 void TableRenderer::ConnectionEnded(const ConnectionRow& row) { WriteRow(FilledLabel(row.Name), row); }
 
 void TableRenderer::ConnectionsTotal(const ConnectionRow& total) {
-  out_.WriteLine(singleRule_);
+  WriteRuleLine(singleLine_);
   WriteRow(FilledLabel("Total"), total);
-  out_.WriteLine(doubleRule_);
+  WriteRuleLine(doubleLine_);
 }
 
 void TableRenderer::End(const RunStatistics& statistics) {

@@ -48,7 +48,14 @@ class TableRenderer final : public Renderer {
  private:
   // The label (never filled or cut) and the numbers as one statement; a label longer than
   // the row's room for it, as a statement of its own before them.
-  void WriteRow(std::string_view label, const RowFigures& figures);
+  void WriteRow(std::string_view label, const RowFigures& figures) {
+    if (!WriteFixedRow(label, figures)) WriteGeneralRow(label, figures);
+  }
+  void WriteGeneralRow(std::string_view label, const RowFigures& figures);
+  // The common row, where every number fits its column and the separators take a byte
+  // each: each number written at its fixed place into the output, over the blanks of a
+  // copy of tail_. Returns false, writing nothing, for the rest.
+  bool WriteFixedRow(std::string_view label, const RowFigures& figures);
   // A piece's rows as text of its own.
   struct OwnText {
     std::string Text;
@@ -75,10 +82,27 @@ class TableRenderer final : public Renderer {
   std::string costHeading_;
   std::size_t costHeadingColumns_ = 0;  // on a terminal, the currency's characters
   std::string singleRule_, doubleRule_;  // around a Sum row, made once: telling a row allocates nothing
+  // Around a Sum row, the rules as lines with CR LF, padded so that each is written in
+  // stores of fixed size.
+  struct RuleLine {
+    std::string Padded;
+    std::size_t Size = 0;
+  } singleLine_, doubleLine_;
+  static RuleLine LineOf(const std::string& rule);
+  void WriteRuleLine(const RuleLine& line);
+  void MakeRules();
   bool utf8Labels_;
   std::size_t labelColumns_ = 0;  // the label column's width: classic, with days, or per connection
   std::string label_;  // reused, so that a row allocates nothing
+  bool fixedRows_ = false;  // one-byte thousands separator and decimal character
+  // A row from Rx on with blanks for its numbers, for WriteFixedRow.
+  char tail_[96] = {};
+  std::size_t tailSize_ = 0;
 };
+
+// Whether every number of the row fits its column in its plain form (not negative, at
+// most one separator per three digits), so that TableRenderer writes it at a fixed place.
+bool FitsFixedRow(const RowFigures& figures, bool withCost);
 
 // The numbers of a row, put together on the stack from its end on, and then written as one
 // statement: the room left of the text is free, so each number is written there in place
