@@ -111,10 +111,41 @@ CounterKeys FindCounterKeys(std::string_view line) {
   return keys;
 }
 
-TrafficTotals ReadLineCounters(std::string_view line, const CounterKeys& keys, std::string_view decimalChar) {
-  TrafficTotals counters;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+// The usual record: every counter one to seven digits and a blank, with eight bytes of the
+// line from its start. The words are read and checked together, with one branch at the end;
+// false (counters then undefined) for anything else.
+[[gnu::always_inline]] static inline bool ReadShortCounters(std::string_view line, const CounterKeys& keys,
+                                                            TrafficTotals& counters) {
+  bool inside = line.size() >= 8;
+  for (std::size_t k = 0; k < kCounterCount; ++k) inside &= keys.ValueStart[k] <= line.size() - 8;  // npos too
+  if (!inside) return false;
+  bool usual = true;
+  for (std::size_t k = 0; k < kCounterCount; ++k) {
+    std::uint64_t word = WordAt(line.data() + keys.ValueStart[k]);
+    // 8 times the digits before the first non-digit; the top bit stands for one after eight.
+    auto shift = static_cast<unsigned>(__builtin_ctzll(NonDigitBytes(word) | std::uint64_t{1} << 63)) & 56;
+    usual &= (shift != 0) & ((word >> shift & 0xFF) == ' ');
+    counters.*kCounterFields[k].Member = static_cast<std::int64_t>(EightDigitsValue(word << ((64 - shift) & 63)));
+  }
+  return usual;
+}
+#endif
+
+// One value after another, each the general way; kept out of line, so that the usual
+// record's path stays a small leaf.
+[[gnu::noinline]] static void ReadEachCounter(std::string_view line, const CounterKeys& keys,
+                                              std::string_view decimalChar, TrafficTotals& counters) {
   for (std::size_t i = 0; i < kCounterCount; ++i)
     counters.*kCounterFields[i].Member = NumberAt(line, keys.ValueStart[i], decimalChar);
+}
+
+TrafficTotals ReadLineCounters(std::string_view line, const CounterKeys& keys, std::string_view decimalChar) {
+  TrafficTotals counters;  // the value returned, filled in place
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  if (ReadShortCounters(line, keys, counters)) return counters;
+#endif
+  ReadEachCounter(line, keys, decimalChar, counters);
   return counters;
 }
 
