@@ -20,7 +20,8 @@ bool RecordIndex::Build(std::string_view lines) {
   lines_ = lines;
   std::size_t words = (lines.size() + 63) / 64;
   lineEnds_.resize(words);
-  keyEnds_.resize(words);
+  keyEnds_.resize(words + 1);
+  keyEnds_[words] = 0;
   markerEnds_.resize(words);
   BlockSummary summary = IndexBlock(lines.data(), lines.size(), '\n', kScanPatterns,
                                     {lineEnds_.data(), keyEnds_.data(), markerEnds_.data()});
@@ -61,7 +62,7 @@ bool RecordIndex::Next(IndexedRecord& record) {
     // a marker in a line already taken is a second DISC= of that line.
     if (at < next_ + kDisconnectKey.size() - 1 || !KeyBeforeMarker(lines_, at)) continue;
     std::size_t start = LineStartBefore(at), end = LineEndAfter(at);
-    Fill(record, start, end);
+    Fill(record, start, end, at);
     next_ = end + 1;
     return true;
   }
@@ -100,6 +101,13 @@ std::uint64_t RecordIndex::KeyEndsFrom(std::size_t at, std::size_t to) const {
   if (shift != 0 && w + 1 < keyEnds_.size()) bits |= keyEnds_[w + 1] << (64 - shift);
   if (to - at < 64) bits &= (std::uint64_t{1} << (to - at)) - 1;
   return bits;
+}
+
+// The key-end bits of positions at to at + 63, of whatever lines they lie in (at lies in the
+// run, and the zero word after it stands for the positions beyond).
+std::uint64_t RecordIndex::KeyEndsAt(std::size_t at) const {
+  std::size_t w = at / 64, shift = at % 64;
+  return keyEnds_[w] >> shift | (keyEnds_[w + 1] << 1) << (63 - shift);
 }
 
 // Each counter key with its "=", as the bytes of a word loaded little-endian, and the mask
@@ -149,14 +157,49 @@ template <std::size_t... k>
   return (TakeKey<k>(line, offset, low, high, keys) && ...);
 }
 
+// The next key end of the bits of positions from base on, taken out of them, when it ends
+// counter key k: one compare of a word, which may reach past the line into its line end.
+template <std::size_t k>
+[[gnu::always_inline]] inline bool TakeKeyAfter(const char* lines, std::size_t start, std::size_t base,
+                                                std::uint64_t& bits, CounterKeys& keys) {
+  if (bits == 0) return false;
+  std::size_t at = base + static_cast<std::size_t>(__builtin_ctzll(bits));
+  bits &= bits - 1;
+  std::uint32_t word;
+  std::memcpy(&word, lines + at + 1 - kCounterFields[k].Key.size(), 4);
+  keys.ValueStart[k] = at + 1 - start;
+  return (word & kPackedKeys[k].Mask) == kPackedKeys[k].Bytes;
+}
+
+template <std::size_t... k>
+[[gnu::always_inline]] inline bool TakeKeysAfter(const char* lines, std::size_t start, std::size_t base,
+                                                 std::uint64_t bits, CounterKeys& keys, std::index_sequence<k...>) {
+  return (TakeKeyAfter<k>(lines, start, base, bits, keys) && ...);
+}
+
+// The usual record, from one word of key ends on each side of its marker: none from the
+// line's second byte to the marker, and the four after it (within 64 bytes, and before
+// the line's end) the counter keys in order. The marker lies at least "DI" into the line.
+bool RecordIndex::FillUsualKeys(IndexedRecord& record, std::size_t start, std::size_t marker) const {
+  std::size_t from = start + 1, last = kCounterCount - 1;
+  if (marker - from >= 64 || (KeyEndsAt(from) & ~std::uint64_t{0} >> (63 - (marker - from))) != 0) return false;
+  return TakeKeysAfter(lines_.data(), start, marker + 1, KeyEndsAt(marker + 1), record.Keys,
+                       std::make_index_sequence<kCounterCount>()) &&
+         record.Keys.ValueStart[last] <= record.Line.size();
+}
+
 // The key ends of the line's first 128 bytes are one window of two words. A usual record's
 // four keys are its first four key ends, in order, each seen by one compare; any other line
 // takes them in steps that pick their word by a select, instead of a loop over words whose
 // end the processor must guess, and longer lines and more key ends go on after.
-void RecordIndex::Fill(IndexedRecord& record, std::size_t start, std::size_t end) const {
+void RecordIndex::Fill(IndexedRecord& record, std::size_t start, std::size_t end, std::size_t marker) const {
   std::size_t length = end - start;
   if (length > 0 && lines_[end - 1] == '\r') --length;  // a plain run's CRs stand before LFs only
   record.Line = std::string_view(lines_.data() + start, length);
+  if (FillUsualKeys(record, start, marker)) {
+    record.Keys.Missing = 0;
+    return;
+  }
   std::size_t from = start + 1, to = start + length;  // position 0 of a line ends no key
   std::uint64_t low = KeyEndsFrom(from, to), high = KeyEndsFrom(from + 64, to);
   if (TakeUsualKeys(record.Line.data(), from - start, low, high, record.Keys,
