@@ -76,7 +76,7 @@ TEST(RecordIndex, FindsWhatALineByLineSearchFinds) {
 // Records shaped like a real log's, with what can spoil the usual one: a key or a key letter
 // before the marker, a connection name that puts the marker beyond 64 bytes, keys missing,
 // twice or out of order, and short lines whose next line's keys lie within 64 bytes of the
-// marker. Every record's keys are those that FindCounterKeys finds in its line alone.
+// marker, long values. Every record's keys are those that FindCounterKeys finds in its line alone.
 TEST(RecordIndex, FindsTheKeysThatFindCounterKeysFindsInTheLine) {
   std::mt19937 random(2004);
   const std::vector<std::string> names = {"net", "RX=", "T=X=", "a rather long connection name of many words"};
@@ -92,7 +92,8 @@ TEST(RecordIndex, FindsTheKeysThatFindCounterKeysFindsInTheLine) {
       if (random() % 8 == 0) order.erase(order.begin() + static_cast<long>(random() % order.size()));
       if (random() % 8 == 0) order.insert(order.begin(), keys[random() % keys.size()]);
       std::size_t keep = random() % 4 == 0 ? random() % (order.size() + 1) : order.size();
-      for (std::size_t k = 0; k < keep; ++k) run += order[k] + std::to_string(random() % 100000) + " ";
+      for (std::size_t k = 0; k < keep; ++k)  // now and then values long enough to spread the keys over 64 bytes
+        run += order[k] + std::to_string(random() % 100000) + (random() % 4 ? "" : ".25000000000000") + " ";
       run += random() % 2 ? "CH=1\n" : "\r\n";
     }
     ASSERT_TRUE(index.Build(run));

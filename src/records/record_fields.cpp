@@ -112,11 +112,13 @@ CounterKeys FindCounterKeys(std::string_view line) {
 }
 
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-// Whether counter k of the usual record is one to seven digits and a blank: its word, and
-// 8 times its digits (the top bit stands for a non-digit after eight).
+// Whether counter k of the usual record is one to seven digits and a blank, with eight bytes
+// of the line from its start: its word, and 8 times its digits (the top bit stands for a
+// non-digit after eight).
 template <std::size_t k>
 [[gnu::always_inline]] inline bool ShortCounter(std::string_view line, const CounterKeys& keys, std::uint64_t& word,
                                                 unsigned& shift) {
+  if (keys.ValueStart[k] > line.size() - 8) return false;  // npos too; the caller sees 8 bytes at least
   word = WordAt(line.data() + keys.ValueStart[k]);
   shift = static_cast<unsigned>(__builtin_ctzll(NonDigitBytes(word) | std::uint64_t{1} << 63)) & 56;
   return (shift != 0) & ((word >> shift & 0xFF) == ' ');
@@ -132,9 +134,7 @@ template <std::size_t k>
 [[gnu::always_inline]] static inline bool ReadShortCounters(std::string_view line, const CounterKeys& keys,
                                                             TrafficTotals& counters) {
   static_assert(kCounterCount == 4, "four words");
-  bool inside = line.size() >= 8;
-  for (std::size_t k = 0; k < kCounterCount; ++k) inside &= keys.ValueStart[k] <= line.size() - 8;  // npos too
-  if (!inside) return false;
+  if (line.size() < 8) return false;
   std::uint64_t w0, w1, w2, w3;
   unsigned s0, s1, s2, s3;
   if (!(ShortCounter<0>(line, keys, w0, s0) && ShortCounter<1>(line, keys, w1, s1) &&

@@ -103,13 +103,6 @@ std::uint64_t RecordIndex::KeyEndsFrom(std::size_t at, std::size_t to) const {
   return bits;
 }
 
-// The key-end bits of positions at to at + 63, of whatever lines they lie in (at lies in the
-// run, and the zero word after it stands for the positions beyond).
-std::uint64_t RecordIndex::KeyEndsAt(std::size_t at) const {
-  std::size_t w = at / 64, shift = at % 64;
-  return keyEnds_[w] >> shift | (keyEnds_[w + 1] << 1) << (63 - shift);
-}
-
 // Each counter key with its "=", as the bytes of a word loaded little-endian, and the mask
 // of those bytes.
 struct PackedKey {
@@ -157,14 +150,33 @@ template <std::size_t... k>
   return (TakeKey<k>(line, offset, low, high, keys) && ...);
 }
 
-// The next key end of the bits of positions from base on, taken out of them, when it ends
-// counter key k: one compare of a word, which may reach past the line into its line end.
+// The key-end bits of positions at to at + 63, of whatever lines they lie in: at lies in the
+// run, and the zero word after the run's stands for the positions beyond.
+static std::uint64_t KeyEndBits(const std::uint64_t* keyEnds, std::size_t at) {
+  std::size_t w = at / 64, shift = at % 64;
+  return keyEnds[w] >> shift | (keyEnds[w + 1] << 1) << (63 - shift);
+}
+
+// The key ends after a marker, 64 positions at a time from base on.
+struct KeyEndsAfter {
+  const std::uint64_t* KeyEnds;
+  std::size_t RunSize, Base;
+  std::uint64_t Bits;
+};
+
+// The next key end of those after the marker, taken out of them, when it ends counter key
+// k: one compare of a word, which may reach past the line into its line end.
 template <std::size_t k>
-[[gnu::always_inline]] inline bool TakeKeyAfter(const char* lines, std::size_t start, std::size_t base,
-                                                std::uint64_t& bits, CounterKeys& keys) {
-  if (bits == 0) return false;
-  std::size_t at = base + static_cast<std::size_t>(__builtin_ctzll(bits));
-  bits &= bits - 1;
+[[gnu::always_inline]] inline bool TakeKeyAfter(const char* lines, std::size_t start, KeyEndsAfter& after,
+                                                CounterKeys& keys) {
+  if (after.Bits == 0) {  // a record of long values: its keys go on in the next 64 bytes
+    if (after.Base + 64 >= after.RunSize) return false;
+    after.Base += 64;
+    after.Bits = KeyEndBits(after.KeyEnds, after.Base);
+    if (after.Bits == 0) return false;
+  }
+  std::size_t at = after.Base + static_cast<std::size_t>(__builtin_ctzll(after.Bits));
+  after.Bits &= after.Bits - 1;
   std::uint32_t word;
   std::memcpy(&word, lines + at + 1 - kCounterFields[k].Key.size(), 4);
   keys.ValueStart[k] = at + 1 - start;
@@ -172,19 +184,21 @@ template <std::size_t k>
 }
 
 template <std::size_t... k>
-[[gnu::always_inline]] inline bool TakeKeysAfter(const char* lines, std::size_t start, std::size_t base,
-                                                 std::uint64_t bits, CounterKeys& keys, std::index_sequence<k...>) {
-  return (TakeKeyAfter<k>(lines, start, base, bits, keys) && ...);
+[[gnu::always_inline]] inline bool TakeKeysAfter(const char* lines, std::size_t start, KeyEndsAfter after,
+                                                 CounterKeys& keys, std::index_sequence<k...>) {
+  return (TakeKeyAfter<k>(lines, start, after, keys) && ...);
 }
 
-// The usual record, from one word of key ends on each side of its marker: none from the
-// line's second byte to the marker, and the four after it (within 64 bytes, and before
-// the line's end) the counter keys in order. The marker lies at least "DI" into the line.
+// The usual record, from the words of key ends on each side of its marker: none from the
+// line's second byte to the marker (within 64 bytes), and the first four after it the
+// counter keys in order, before the line's end. The marker lies at least "DI" into the line.
 bool RecordIndex::FillUsualKeys(IndexedRecord& record, std::size_t start, std::size_t marker) const {
   std::size_t from = start + 1, last = kCounterCount - 1;
-  if (marker - from >= 64 || (KeyEndsAt(from) & ~std::uint64_t{0} >> (63 - (marker - from))) != 0) return false;
-  return TakeKeysAfter(lines_.data(), start, marker + 1, KeyEndsAt(marker + 1), record.Keys,
-                       std::make_index_sequence<kCounterCount>()) &&
+  const std::uint64_t* keyEnds = keyEnds_.data();
+  if (marker - from >= 64 || (KeyEndBits(keyEnds, from) & ~std::uint64_t{0} >> (63 - (marker - from))) != 0)
+    return false;
+  return TakeKeysAfter(lines_.data(), start, {keyEnds, lines_.size(), marker + 1, KeyEndBits(keyEnds, marker + 1)},
+                       record.Keys, std::make_index_sequence<kCounterCount>()) &&
          record.Keys.ValueStart[last] <= record.Line.size();
 }
 

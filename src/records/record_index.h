@@ -35,7 +35,6 @@ class RecordIndex {
   void Fill(IndexedRecord& record, std::size_t start, std::size_t end, std::size_t marker) const;
   bool FillUsualKeys(IndexedRecord& record, std::size_t start, std::size_t marker) const;
   std::uint64_t KeyEndsFrom(std::size_t at, std::size_t to) const;
-  std::uint64_t KeyEndsAt(std::size_t at) const;
   std::size_t LineStartBefore(std::size_t at) const;
   std::size_t LineEndAfter(std::size_t at) const;
   std::size_t LinesBefore(std::size_t position) const;
