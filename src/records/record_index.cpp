@@ -48,26 +48,6 @@ static std::uint64_t Window(std::uint64_t word, std::size_t w, std::size_t from,
   return word;
 }
 
-// The walk goes through the markers alone; a record's line bounds come from the line-end
-// bitmap around its marker, and lines without a marker are never looked at.
-bool RecordIndex::Next(IndexedRecord& record) {
-  for (;;) {
-    if (pending_ == 0) {
-      if (word_ == markerWordCount_) return false;
-      pending_ = markerEnds_[markerWords_[word_++]];
-    }
-    std::size_t at = markerWords_[word_ - 1] * std::size_t{64} + static_cast<std::size_t>(__builtin_ctzll(pending_));
-    pending_ &= pending_ - 1;
-    // "DI" before the "SC=" (those bytes are no line end, so they lie in the marker's line);
-    // a marker in a line already taken is a second DISC= of that line.
-    if (at < next_ + kDisconnectKey.size() - 1 || !KeyBeforeMarker(lines_, at)) continue;
-    std::size_t start = LineStartBefore(at), end = LineEndAfter(at);
-    Fill(record, start, end, at);
-    next_ = end + 1;
-    return true;
-  }
-}
-
 std::size_t RecordIndex::LineStartBefore(std::size_t at) const {
   std::size_t w = at / 64;
   std::uint64_t ends = lineEnds_[w] & ((std::uint64_t{1} << (at % 64)) - 1);
@@ -192,7 +172,8 @@ template <std::size_t... k>
 // The usual record, from the words of key ends on each side of its marker: none from the
 // line's second byte to the marker (within 64 bytes), and the first four after it the
 // counter keys in order, before the line's end. The marker lies at least "DI" into the line.
-bool RecordIndex::FillUsualKeys(IndexedRecord& record, std::size_t start, std::size_t marker) const {
+[[gnu::always_inline]] inline bool RecordIndex::FillUsualKeys(IndexedRecord& record, std::size_t start,
+                                                              std::size_t marker) const {
   std::size_t from = start + 1, last = kCounterCount - 1;
   const std::uint64_t* keyEnds = keyEnds_.data();
   if (marker - from >= 64 || (KeyEndBits(keyEnds, from) & ~std::uint64_t{0} >> (63 - (marker - from))) != 0)
@@ -206,15 +187,9 @@ bool RecordIndex::FillUsualKeys(IndexedRecord& record, std::size_t start, std::s
 // four keys are its first four key ends, in order, each seen by one compare; any other line
 // takes them in steps that pick their word by a select, instead of a loop over words whose
 // end the processor must guess, and longer lines and more key ends go on after.
-void RecordIndex::Fill(IndexedRecord& record, std::size_t start, std::size_t end, std::size_t marker) const {
-  std::size_t length = end - start;
-  if (length > 0 && lines_[end - 1] == '\r') --length;  // a plain run's CRs stand before LFs only
-  record.Line = std::string_view(lines_.data() + start, length);
-  if (FillUsualKeys(record, start, marker)) {
-    record.Keys.Missing = 0;
-    return;
-  }
-  std::size_t from = start + 1, to = start + length;  // position 0 of a line ends no key
+// Out of line, so that the usual record's walk keeps few registers.
+void RecordIndex::FillOtherKeys(IndexedRecord& record, std::size_t start) const {
+  std::size_t from = start + 1, to = start + record.Line.size();  // position 0 of a line ends no key
   std::uint64_t low = KeyEndsFrom(from, to), high = KeyEndsFrom(from + 64, to);
   if (TakeUsualKeys(record.Line.data(), from - start, low, high, record.Keys,
                     std::make_index_sequence<kCounterCount>())) {
@@ -234,6 +209,36 @@ void RecordIndex::Fill(IndexedRecord& record, std::size_t start, std::size_t end
   for (std::size_t at = from + 128; at < to && record.Keys.Missing > 0; at += 64)
     for (std::uint64_t ends = KeyEndsFrom(at, to); ends != 0 && record.Keys.Missing > 0; ends &= ends - 1)
       NoteKeyEnd(record.Line, at - start + static_cast<std::size_t>(__builtin_ctzll(ends)), record.Keys);
+}
+
+// The record's line, and its keys: the usual record's at once, any other's in steps.
+[[gnu::always_inline]] inline void RecordIndex::Fill(IndexedRecord& record, std::size_t start, std::size_t end,
+                                                     std::size_t marker) const {
+  std::size_t length = end - start;
+  if (length > 0 && lines_[end - 1] == '\r') --length;  // a plain run's CRs stand before LFs only
+  record.Line = std::string_view(lines_.data() + start, length);
+  if (FillUsualKeys(record, start, marker)) record.Keys.Missing = 0;
+  else FillOtherKeys(record, start);
+}
+
+// The walk goes through the markers alone; a record's line bounds come from the line-end
+// bitmap around its marker, and lines without a marker are never looked at.
+bool RecordIndex::Next(IndexedRecord& record) {
+  for (;;) {
+    if (pending_ == 0) {
+      if (word_ == markerWordCount_) return false;
+      pending_ = markerEnds_[markerWords_[word_++]];
+    }
+    std::size_t at = markerWords_[word_ - 1] * std::size_t{64} + static_cast<std::size_t>(__builtin_ctzll(pending_));
+    pending_ &= pending_ - 1;
+    // "DI" before the "SC=" (those bytes are no line end, so they lie in the marker's line);
+    // a marker in a line already taken is a second DISC= of that line.
+    if (at < next_ + kDisconnectKey.size() - 1 || !KeyBeforeMarker(lines_, at)) continue;
+    std::size_t start = LineStartBefore(at), end = LineEndAfter(at);
+    Fill(record, start, end, at);
+    next_ = end + 1;
+    return true;
+  }
 }
 
 }  // namespace zevranto

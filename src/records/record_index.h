@@ -34,6 +34,7 @@ class RecordIndex {
  private:
   void Fill(IndexedRecord& record, std::size_t start, std::size_t end, std::size_t marker) const;
   bool FillUsualKeys(IndexedRecord& record, std::size_t start, std::size_t marker) const;
+  [[gnu::noinline]] void FillOtherKeys(IndexedRecord& record, std::size_t start) const;
   std::uint64_t KeyEndsFrom(std::size_t at, std::size_t to) const;
   std::size_t LineStartBefore(std::size_t at) const;
   std::size_t LineEndAfter(std::size_t at) const;
