@@ -3,10 +3,12 @@
 #include "records/connection_name.h"
 #include "records/month_number.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 #include <random>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -283,6 +285,49 @@ TEST(ReadLineCounters, ReadsTheFourKeysInOrderAndStopsAtTheFirstFailure) {
     ADD_FAILURE() << "accepted";
   } catch (const Failure& failure) {
     EXPECT_EQ(failure.Message, "'worse' is not a valid floating point value") << "TX= is read before ERR=";
+  }
+}
+
+// The counters read together against each key read alone, as FieldNumber reads it: every
+// length of digits, signs, fractions, exponents, blanks, CRs, keys missing or out of order,
+// values that end the line or stand within eight bytes of its end.
+TEST(ReadLineCounters, ReadsWhatEachKeyReadAloneGives) {
+  auto read = [](auto readValues) -> std::string {
+    try {
+      TrafficTotals t = readValues();
+      return std::to_string(t.Received) + "/" + std::to_string(t.Sent) + "/" + std::to_string(t.Seconds) + "/" +
+             std::to_string(t.Errors);
+    } catch (const Failure& failure) {
+      return failure.Message;
+    }
+  };
+  const std::string digits = "12345678901234567890";
+  std::vector<std::string> values = {"0", "-1", "+7", "1.5", "2,5", "1e3", "", "x", "7\r", "007", " 5"};
+  for (std::size_t length = 1; length <= digits.size(); ++length) values.push_back(digits.substr(0, length));
+  const std::string_view keys[] = {"RX=", "TX=", "TT=", "ERR="};
+  std::mt19937 random(2003);
+  for (int round = 0; round < 20000; ++round) {
+    std::string line = round % 2 ? "Sun, Jun 29 23:59:59 2003 CN=\"net\" DISC=0x3490 " : "DISC=";
+    std::size_t order[] = {0, 1, 2, 3};
+    if (round % 3 == 0) std::shuffle(std::begin(order), std::end(order), random);
+    for (std::size_t k : order) {
+      if (random() % 16 == 0) continue;  // a key missing
+      // The usual value most of the time, so that lines of four short counters come often.
+      std::string value = random() % 3 ? std::to_string(random() % 10000000) : values[random() % values.size()];
+      line += std::string(keys[k]) + value + (random() % 8 ? " " : "  ");
+    }
+    if (random() % 2) line += "CH=1 CAUSE=0x3490";
+    line.resize(line.size() - random() % 12);  // values at or near the line's end
+    if (random() % 8 == 0) line += '\r';
+    std::string expected = read([&] {
+      TrafficTotals t;
+      t.Received = FieldNumber(line, "RX=", ".");
+      t.Sent = FieldNumber(line, "TX=", ".");
+      t.Seconds = FieldNumber(line, "TT=", ".");
+      t.Errors = FieldNumber(line, "ERR=", ".");
+      return t;
+    });
+    EXPECT_EQ(read([&] { return ReadLineCounters(line, "."); }), expected) << line;
   }
 }
 

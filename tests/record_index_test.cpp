@@ -1,5 +1,6 @@
 #include "records/record_index.h"
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -69,6 +70,38 @@ TEST(RecordIndex, FindsWhatALineByLineSearchFinds) {
       got.push_back({std::string(record.Line), index.LineIndexOf(record), Counters(record.Line, &record.Keys)});
     EXPECT_EQ(got, expected) << "round " << round << ": " << run;
     EXPECT_EQ(index.LineCount(), lines) << "round " << round;
+  }
+}
+
+// Records shaped like a real log's, with what can spoil the usual one: a key or a key letter
+// before the marker, a connection name that puts the marker beyond 64 bytes, keys missing,
+// twice or out of order, and short lines whose next line's keys lie within 64 bytes of the
+// marker, long values. Every record's keys are those that FindCounterKeys finds in its line alone.
+TEST(RecordIndex, FindsTheKeysThatFindCounterKeysFindsInTheLine) {
+  std::mt19937 random(2004);
+  const std::vector<std::string> names = {"net", "RX=", "T=X=", "a rather long connection name of many words"};
+  const std::vector<std::string> keys = {"RX=", "TX=", "TT=", "ERR="};
+  RecordIndex index;
+  for (int round = 0; round < 2000; ++round) {
+    std::string run;
+    for (int line = 0; line < 8; ++line) {
+      if (random() % 2) run += "Sun, Jun 29 23:59:59 2003 CN=\"" + names[random() % names.size()] + "\" ";
+      run += "DISC=0x3490 ";
+      std::vector<std::string> order = keys;
+      if (random() % 4 == 0) std::shuffle(order.begin(), order.end(), random);
+      if (random() % 8 == 0) order.erase(order.begin() + static_cast<long>(random() % order.size()));
+      if (random() % 8 == 0) order.insert(order.begin(), keys[random() % keys.size()]);
+      std::size_t keep = random() % 4 == 0 ? random() % (order.size() + 1) : order.size();
+      for (std::size_t k = 0; k < keep; ++k)  // now and then values long enough to spread the keys over 64 bytes
+        run += order[k] + std::to_string(random() % 100000) + (random() % 4 ? "" : ".25000000000000") + " ";
+      run += random() % 2 ? "CH=1\n" : "\r\n";
+    }
+    ASSERT_TRUE(index.Build(run));
+    for (IndexedRecord record; index.Next(record);) {
+      CounterKeys expected = FindCounterKeys(record.Line);
+      EXPECT_EQ(record.Keys.ValueStart, expected.ValueStart) << record.Line;
+      EXPECT_EQ(record.Keys.Missing, expected.Missing) << record.Line;
+    }
   }
 }
 

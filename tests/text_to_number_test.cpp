@@ -1,10 +1,13 @@
 #include "base/text_to_number.h"
 
 #include <cstdint>
+#include <cstring>
 #include <optional>
+#include <random>
 
 #include <gtest/gtest.h>
 
+#include "base/eight_digits.h"
 #include "extended_bits.h"
 
 namespace zevranto {
@@ -74,6 +77,28 @@ TEST(TextToNumber, AcceptsExactlyTheDecimalGrammar) {
       EXPECT_EQ(testing::Describe(*result), testing::Describe(c.expected->Value())) << "'" << c.text << "'";
     }
   }
+}
+
+// The first byte of a word that is not a digit, against a byte-by-byte search: every byte
+// value at every place, after digits of every kind and before any bytes at all.
+TEST(NonDigitBytes, MarksTheFirstNonDigitFirst) {
+  std::mt19937_64 random(2003);
+  for (int round = 0; round < 64; ++round)
+    for (std::size_t place = 0; place <= 8; ++place)
+      for (unsigned byte = 0; byte < 256; ++byte) {
+        unsigned char bytes[8];
+        for (std::size_t i = 0; i < 8; ++i)
+          bytes[i] = i < place ? static_cast<unsigned char>('0' + random() % 10) : static_cast<unsigned char>(random());
+        if (place < 8) bytes[place] = static_cast<unsigned char>(byte);
+        std::size_t first = 0;
+        while (first < 8 && bytes[first] >= '0' && bytes[first] <= '9') ++first;
+        std::uint64_t word;
+        std::memcpy(&word, bytes, 8);
+        std::uint64_t marks = NonDigitBytes(word);
+        EXPECT_EQ(marks == 0 ? 8 : static_cast<std::size_t>(__builtin_ctzll(marks)) / 8, first)
+            << "place " << place << ", byte " << byte;
+        if (place == 8) break;  // all digits: once is enough
+      }
 }
 
 // The settings, the jobs and the dates take digits alone: no sign, not even where the type

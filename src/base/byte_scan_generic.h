@@ -51,9 +51,7 @@ BlockSummary IndexBlock(const char* data, std::size_t size, char before, const S
               m0 = Splat(patterns.Marker[0]), m1 = Splat(patterns.Marker[1]);
   Bytes irregular = Bytes{};
   std::size_t lineCount = 0;
-  for (std::size_t w = 0; w < (size + 63) / 64; ++w) {
-    char copy[66];
-    const char* chunk = ChunkAt(data, size, w, before, copy);
+  auto indexWord = [&](const char* chunk, std::size_t w) __attribute__((always_inline)) {
     std::uint64_t lineEnds = 0, keyEnds = 0, markerEnds = 0;
     for (std::size_t at = 0; at < 64; at += kWidth) {
       const Bytes bytes = Load(chunk + at), previous = Load(chunk + at - 1), beforePrevious = Load(chunk + at - 2);
@@ -67,7 +65,14 @@ BlockSummary IndexBlock(const char* data, std::size_t size, char before, const S
     bitmaps.KeyEnds[w] = keyEnds;
     bitmaps.MarkerEnds[w] = markerEnds;
     lineCount += static_cast<std::size_t>(__builtin_popcountll(lineEnds));
-  }
+  };
+  // The first word and a short last one are read from a copy, the words between in place,
+  // with no test a word.
+  const std::size_t words = (size + 63) / 64, whole = size / 64;
+  char copy[66];
+  if (words > 0) indexWord(ChunkAt(data, size, 0, before, copy), 0);
+  for (std::size_t w = 1; w < whole; ++w) indexWord(data + w * 64, w);
+  if (words > 1 && whole < words) indexWord(ChunkAt(data, size, words - 1, before, copy), words - 1);
   // A CR that ends a block filling its last word has no byte after it in the vectors.
   return {lineCount, Mask(irregular) == 0 && (size == 0 || data[size - 1] != '\r')};
 }

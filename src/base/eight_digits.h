@@ -13,12 +13,12 @@ inline std::uint64_t WordAt(const char* bytes) {
   return word;
 }
 
-// Bits set in the bytes that are not digits: a digit has 3 in its high nibble, and still has
-// it with 6 added. A carry can disturb only bytes after the first non-digit, so the lowest
-// set bit marks that one; 0 when all eight are digits.
+// Bits set in the bytes that are not digits: with "0" taken from each byte, a digit is below
+// 10, and still below 0x80 with 0x76 added. A borrow or a carry can disturb only bytes after
+// the first non-digit, so the lowest set bit marks that one; 0 when all eight are digits.
 inline std::uint64_t NonDigitBytes(std::uint64_t word) {
-  constexpr std::uint64_t kHigh = 0xF0F0F0F0F0F0F0F0, kThirties = 0x3030303030303030;
-  return ((word & kHigh) ^ kThirties) | (((word + 0x0606060606060606) & kHigh) ^ kThirties);
+  std::uint64_t less = word - 0x3030303030303030;
+  return (less | (less + 0x7676767676767676)) & 0x8080808080808080;
 }
 
 // The value of a word of eight digits, the first byte the most significant; a zero byte

@@ -111,10 +111,57 @@ CounterKeys FindCounterKeys(std::string_view line) {
   return keys;
 }
 
-TrafficTotals ReadLineCounters(std::string_view line, const CounterKeys& keys, std::string_view decimalChar) {
-  TrafficTotals counters;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+// Whether counter k of the usual record is one to seven digits and a blank, with eight bytes
+// of the line from its start: its word, and 8 times its digits (the top bit stands for a
+// non-digit after eight).
+template <std::size_t k>
+[[gnu::always_inline]] inline bool ShortCounter(std::string_view line, const CounterKeys& keys, std::uint64_t& word,
+                                                unsigned& shift) {
+  if (keys.ValueStart[k] > line.size() - 8) return false;  // npos too; the caller sees 8 bytes at least
+  word = WordAt(line.data() + keys.ValueStart[k]);
+  shift = static_cast<unsigned>(__builtin_ctzll(NonDigitBytes(word) | std::uint64_t{1} << 63)) & 56;
+  return (shift != 0) & ((word >> shift & 0xFF) == ' ');
+}
+
+[[gnu::always_inline]] inline std::int64_t ShortValue(std::uint64_t word, unsigned shift) {
+  return static_cast<std::int64_t>(EightDigitsValue(word << (64 - shift)));
+}
+
+// The usual record: every counter one to seven digits and a blank, with eight bytes of the
+// line from its start. All four are checked before any is converted, and a record of
+// other values goes its way at the first that is not; false (nothing filled) then.
+[[gnu::always_inline]] static inline bool ReadShortCounters(std::string_view line, const CounterKeys& keys,
+                                                            TrafficTotals& counters) {
+  static_assert(kCounterCount == 4, "four words");
+  if (line.size() < 8) return false;
+  std::uint64_t w0, w1, w2, w3;
+  unsigned s0, s1, s2, s3;
+  if (!(ShortCounter<0>(line, keys, w0, s0) && ShortCounter<1>(line, keys, w1, s1) &&
+        ShortCounter<2>(line, keys, w2, s2) && ShortCounter<3>(line, keys, w3, s3)))
+    return false;
+  counters.*kCounterFields[0].Member = ShortValue(w0, s0);
+  counters.*kCounterFields[1].Member = ShortValue(w1, s1);
+  counters.*kCounterFields[2].Member = ShortValue(w2, s2);
+  counters.*kCounterFields[3].Member = ShortValue(w3, s3);
+  return true;
+}
+#endif
+
+// One value after another, each the general way; kept out of line, so that the usual
+// record's path stays a small leaf.
+[[gnu::noinline]] static void ReadEachCounter(std::string_view line, const CounterKeys& keys,
+                                              std::string_view decimalChar, TrafficTotals& counters) {
   for (std::size_t i = 0; i < kCounterCount; ++i)
     counters.*kCounterFields[i].Member = NumberAt(line, keys.ValueStart[i], decimalChar);
+}
+
+TrafficTotals ReadLineCounters(std::string_view line, const CounterKeys& keys, std::string_view decimalChar) {
+  TrafficTotals counters;  // the value returned, filled in place
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  if (ReadShortCounters(line, keys, counters)) return counters;
+#endif
+  ReadEachCounter(line, keys, decimalChar, counters);
   return counters;
 }
 

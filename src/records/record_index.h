@@ -32,14 +32,16 @@ class RecordIndex {
   }
 
  private:
-  void Fill(IndexedRecord& record, std::size_t start, std::size_t end) const;
+  void Fill(IndexedRecord& record, std::size_t start, std::size_t end, std::size_t marker) const;
+  bool FillUsualKeys(IndexedRecord& record, std::size_t start, std::size_t marker) const;
+  [[gnu::noinline]] void FillOtherKeys(IndexedRecord& record, std::size_t start) const;
   std::uint64_t KeyEndsFrom(std::size_t at, std::size_t to) const;
   std::size_t LineStartBefore(std::size_t at) const;
   std::size_t LineEndAfter(std::size_t at) const;
   std::size_t LinesBefore(std::size_t position) const;
 
   std::string_view lines_;
-  std::vector<std::uint64_t> lineEnds_, keyEnds_, markerEnds_;
+  std::vector<std::uint64_t> lineEnds_, keyEnds_, markerEnds_;  // keyEnds_ with a zero word after the run's
   std::vector<std::uint32_t> markerWords_;  // the words of markerEnds_ that hold a marker, in order
   std::size_t lineCount_ = 0, markerWordCount_ = 0;
   // The walk: the entry of markerWords_ it stands in, that word's markers not yet taken,
