@@ -509,7 +509,7 @@ TEST(Faults, AnInterruptEndsAMergeThatNeverWaits) {
   TempDir dir;
   WriteFile(dir.File("isdn.cfg"), kCfg);
   std::string log;
-  for (int i = 0; i < 60000; ++i)
+  for (int i = 0; i < 100000; ++i)
     log += "Sun, Jun 29 23:59:59 2003 CN=\"net" + std::to_string(i) + "\" DISC=0 RX=1 TX=2 TT=3 ERR=0\r\n";
   WriteFile(dir.File("isdn.log"), log);
   int out[2], errors[2];
@@ -520,7 +520,8 @@ TEST(Faults, AnInterruptEndsAMergeThatNeverWaits) {
   ::close(out[1]);
   ::close(errors[1]);
   ASSERT_TRUE(HasOpen(pid, dir.File("isdn.log"))) << "the program never opened the log";
-  while (CpuSeconds(pid) < 1.5) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  for (char state; CpuSeconds(pid) < 1.5; std::this_thread::sleep_for(std::chrono::milliseconds(10)))
+    ASSERT_TRUE((state = testing::State(pid)) != 'Z' && state != '?') << "the run ended before the interrupt";
   auto start = std::chrono::steady_clock::now();
   ::kill(pid, SIGINT);
   ProgramResult result;

@@ -196,13 +196,6 @@ std::string ProcFile(int pid, const char* name) {
   return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
-// The state letter of /proc/PID/stat, or '?' where it cannot be read.
-char State(int pid) {
-  std::string stat = ProcFile(pid, "stat");
-  std::size_t close = stat.rfind(')');
-  return close == std::string::npos || close + 2 >= stat.size() ? '?' : stat[close + 2];
-}
-
 bool Blocked(int pid) {
   if (State(pid) != 'S') return false;
   std::istringstream call(ProcFile(pid, "syscall"));
@@ -230,6 +223,12 @@ bool Within30Seconds(Condition condition) {
 }
 
 }  // namespace
+
+char State(int pid) {
+  std::string stat = ProcFile(pid, "stat");
+  std::size_t close = stat.rfind(')');
+  return close == std::string::npos || close + 2 >= stat.size() ? '?' : stat[close + 2];
+}
 
 bool WaitUntilBlocked(int pid) {
   return Within30Seconds([pid] { return Blocked(pid); });

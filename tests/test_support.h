@@ -69,6 +69,9 @@ bool UnderEmulation();
 // valgrind, a sanitizer), for a timing test to skip; empty where they do.
 std::string WhyTimesSayNothing();
 
+// The state letter of /proc/PID/stat ('R', 'S', 'Z' ...), or '?' where it cannot be read.
+char State(int pid);
+
 // Whether the process's main thread sleeps in a call that waits for a descriptor (read,
 // write, poll, ppoll, select, pselect6), as the system shows it (under qemu-user the host's
 // call, which the emulator makes for the program's), waiting for that within half a minute.

@@ -179,7 +179,10 @@ class PieceCounter {
           slot = Piece{};
           merged_ = i + 1;
           held_ -= piece.Held;
-          if (sleepers_ > 0) room_.notify_one();  // which wakes the next, where there is room for more
+          // A worker that waits for room is woken once there is room for several pieces, and
+          // wakes the next: the thread that merges, often the one that all wait for, makes
+          // one wake of a few pieces instead of one a piece.
+          if (sleepers_ > 0 && HasRoom(WakeSlack())) room_.notify_one();
           return piece;
         }
         awaited_ = i;
@@ -217,7 +220,7 @@ class PieceCounter {
         }
         if (!stop_ && next_ < count_ && !HasRoom()) {
           ++sleepers_;
-          room_.wait(lock, [&] { return stop_ || next_ >= count_ || HasRoom(); });
+          room_.wait(lock, [&] { return stop_ || next_ >= count_ || HasRoom(WakeSlack()); });
           --sleepers_;
         }
         if (stop_ || next_ >= count_) return;
@@ -255,10 +258,13 @@ class PieceCounter {
 
   // Whether the next piece may be begun: each thread may be a piece ahead of the merge, and
   // further while the pieces done hold little, within the slots.
-  bool HasRoom() const {
-    if (next_ < merged_ + jobs_) return true;
-    return next_ < merged_ + window_ && held_ < kHeldPerJob * jobs_;
+  // With ahead, whether there is room for that many pieces more. Below jobs_, so that room
+  // comes whenever the merge has taken every piece begun.
+  bool HasRoom(std::uint64_t ahead = 0) const {
+    if (next_ + ahead < merged_ + jobs_) return true;
+    return next_ + ahead < merged_ + window_ && held_ < kHeldPerJob * jobs_;
   }
+  std::uint64_t WakeSlack() const { return jobs_ / 2; }
 
   // How far a piece goes, and how much of it the search read already.
   struct Extent {
@@ -438,18 +444,17 @@ class PieceCounter {
   }
 
   // Where the document has gone on into its temporary file, the piece's text goes into the
-  // thread's own: the thread that writes copies none of it, and the window holds only what
-  // stays in memory. A text that finds no room stays where it is.
+  // thread's own, so that the thread that writes copies none of it. The renderer keeps its
+  // room for the next piece, so the piece still holds what it held. A text that finds no
+  // room stays where it is.
   static void KeepRows(Piece& piece, std::shared_ptr<KeptFile>& kept) {
     for (ClosedStretch& stretch : piece.Closed.After) {
       if (!stretch.Rendered) continue;
-      std::size_t before = stretch.Rendered->HeldBytes();
       try {
         stretch.Rendered->KeepRowsIn(kept);
       } catch (const std::exception&) {
         // No memory for the file's note: the text stays in memory.
       }
-      piece.Held -= before - std::min(before, stretch.Rendered->HeldBytes());
     }
   }
 
@@ -501,7 +506,10 @@ class PieceCounter {
   unsigned sleepers_ = 0;  // workers waiting for room
   // Renderers kept for the pieces to come: enough that most pieces find one, few enough
   // that their room is not the most of the memory.
-  std::size_t Spares() const { return jobs_; }
+  // As many as may be on their way: a renderer made afresh maps its room afresh and takes a
+  // page fault for each of its pages (the worst 10M log's table: 16,500 faults and 30% more
+  // time with a spare a job, 6,000 with three, for 1 MiB more at its peak).
+  std::size_t Spares() const { return 3 * jobs_; }
   std::vector<std::unique_ptr<Renderer>>& spare_;  // renderers of merged pieces, kept between generations
   std::atomic<bool> stop_ = false;
   std::unique_ptr<Thread[]> workers_;

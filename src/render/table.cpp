@@ -282,7 +282,10 @@ void TableRenderer::YearEnded(const PeriodRow& year) {
 std::unique_ptr<Renderer> TableRenderer::ForPiece(std::size_t rows) const {
   std::unique_ptr<TableRenderer> piece(new TableRenderer(std::make_unique<OwnText>(), grouping_, utf8Labels_));
   piece->Shape(shape_);
-  piece->own_->Text.reserve(rows * (doubleRule_.size() + 2));  // a line a row, as wide as a rule
+  // A line a row, as wide as a rule, and the room that the last row asks for beyond its own
+  // bytes: a text that outgrows its room is moved, and the old room unmapped, which stops
+  // every processor of the process for a TLB flush.
+  piece->own_->Text.reserve(rows * (doubleRule_.size() + 2) + 2 * sizeof tail_ + RowText::kLabelRoom);
   return piece;
 }
 
