@@ -165,6 +165,12 @@ void Output::WriteLine(std::string_view text) {
 
 char* Output::MakeRoom(std::size_t size) {
   if (text_) {
+    // A statement of a row's size is put together beside the text and appended: growing the
+    // text by the room and back would fill the room with zeros for each.
+    if (size <= sizeof scratch_) {
+      roomAt_ = kInScratch;
+      return scratch_;
+    }
     roomAt_ = text_->size();
     text_->resize(roomAt_ + size);
     return text_->data() + roomAt_;
@@ -179,7 +185,13 @@ char* Output::MakeRoom(std::size_t size) {
 }
 
 void Output::CommitElsewhere(std::size_t size) {
-  if (text_) return text_->resize(roomAt_ + size);
+  if (text_) {
+    if (roomAt_ == kInScratch) {
+      text_->append(scratch_, size);
+      return;
+    }
+    return text_->resize(roomAt_ + size);
+  }
   if (status_ != 0) return;
   std::size_t used = used_.load(std::memory_order_relaxed);
   std::atomic_signal_fence(std::memory_order_release);

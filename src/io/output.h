@@ -97,7 +97,9 @@ class Output {
   std::unique_ptr<char[]> buffer_;
   std::string large_;  // a statement larger than the buffer, while it is written
   std::size_t largeWritten_ = 0;
-  std::size_t roomAt_ = 0;  // into text_, where the statement of Room begins
+  std::size_t roomAt_ = 0;  // into text_, where the statement of Room begins; kInScratch: in scratch_
+  static constexpr std::size_t kInScratch = SIZE_MAX;
+  char scratch_[256];  // a statement of Room into text_, put together before it is appended
 };
 
 }  // namespace zevranto
