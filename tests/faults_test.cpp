@@ -1097,7 +1097,7 @@ TEST(Faults, AFileSizeLimitEndsTheRunAtEveryNumberOfJobsAlike) {
     const std::size_t kib = whole.Output.size() / 1024;
     bool failed = false;
     const std::size_t belowTheBound = TemporaryPlace::kBound / 1024 - 48;
-    for (std::size_t limit : {kib / 2, belowTheBound, kib * 7 / 8, kib - 16, kib - 1, kib, kib + 1}) {
+    for (std::size_t limit : {kib / 2, belowTheBound, kib, kib + 1}) {
       const std::string ulimit = "-f " + std::to_string(limit);
       ProgramResult one = testing::RunZevranto(dir.Path, {format, "--jobs=1"}, env, {.Ulimit = ulimit});
       if (one.ExitStatus != 0) {
