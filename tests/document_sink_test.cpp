@@ -301,6 +301,51 @@ TEST(DocumentSink, PiecesKeptInOtherFilesMeetTheFileSizeLimitOfOne) {
   EXPECT_LE(size, 64u * 1024) << "more in the files than one file could have taken";
 }
 
+// Under a file-size limit the outcome of a document is that of its bytes, not of where they
+// stand when the limit is met: rows appended one by one (one job), pieces' texts appended
+// from memory, and pieces moved into their threads' files fail, or hold the whole, alike.
+TEST(DocumentSink, AFileSizeLimitMeetsTheDocumentWhereverItsBytesStand) {
+  testing::TempDir dir;
+  rlimit before{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+  auto xfsz = ::signal(SIGXFSZ, SIG_IGN);
+  TemporaryPlace place{dir.Path, "the place", 1000};
+  const std::string row(100, 'r');  // 10 rows a piece, 100 rows in all
+  enum Way { kRows, kPiecesInMemory, kPiecesInFiles };
+  // EFBIG, or 0 with the whole document.
+  auto outcome = [&](Way way, rlim_t limitBytes) {
+    rlimit limit = before;
+    limit.rlim_cur = limitBytes;
+    EXPECT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+    int error = 0;
+    {
+      DocumentSink sink(place);
+      std::shared_ptr<KeptFile> kept;
+      try {
+        for (int i = 0; i < 10; ++i) {
+          DocumentSink piece;
+          for (int j = 0; j < 10; ++j) (way == kRows ? sink : piece).Append(row);
+          if (way == kPiecesInFiles) piece.MoveInto(kept, sink);
+          if (way != kRows) sink.Append(piece);
+        }
+        EXPECT_EQ(sink.Size(), 100 * row.size());
+      } catch (const Failure& failure) {
+        error = failure.Error;
+      }
+    }
+    ::setrlimit(RLIMIT_FSIZE, &before);
+    return error;
+  };
+  for (rlim_t limit : {500, 1500, 5000, 8999, 9000, 9500, 9999, 10000, 20000}) {
+    SCOPED_TRACE("a limit of " + std::to_string(limit) + " bytes");
+    int rows = outcome(kRows, limit);
+    EXPECT_EQ(rows, limit < 10000 ? EFBIG : 0);
+    EXPECT_EQ(outcome(kPiecesInMemory, limit), rows);
+    EXPECT_EQ(outcome(kPiecesInFiles, limit), rows);
+  }
+  ::signal(SIGXFSZ, xfsz);
+}
+
 // Both ways leave no name behind: the file goes when its descriptor is closed.
 TEST(DocumentSink, TheTemporaryFileHasNoName) {
   for (bool tmpfile : {true, false}) {

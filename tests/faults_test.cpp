@@ -1081,6 +1081,45 @@ TEST(Faults, ATemporaryFileThatTakesNoMoreEndsTheRun) {
   }
 }
 
+// Under a file-size limit a document that has gone on into files fails or is whole alike at
+// every number of jobs, wherever its bytes stood, in the document's file, the pieces' own or
+// memory: at limits from well below its size (and below the bound of its memory) to just
+// above it.
+TEST(Faults, AFileSizeLimitEndsTheRunAtEveryNumberOfJobsAlike) {
+  if (std::getenv("ZEVRANTO_WRAPPER")) GTEST_SKIP() << "a limit would hold the wrapper's own files";
+  TempDir dir, temporary;
+  WriteFile(dir.File("isdn.cfg"), kCfg);
+  WriteFile(dir.File("isdn.log"), RowPerRecord(kRecordsPastTheBound));
+  const std::map<std::string, std::string> env = {{"TMPDIR", temporary.Path}};
+  const std::string tooLarge = "zevranto: cannot keep the report in '" + temporary.Path + "': I/O error 27\n";
+  for (const char* format : kMachineFormats) {
+    ProgramResult whole = testing::RunZevranto(dir.Path, {format, "--jobs=1"}, env);
+    ASSERT_EQ(whole.ExitStatus, 0) << whole.Errors;
+    const std::size_t kib = whole.Output.size() / 1024;
+    bool failed = false;
+    const std::size_t belowTheBound = TemporaryPlace::kBound / 1024 - 48;
+    for (std::size_t limit : {kib / 2, belowTheBound, kib, kib + 1}) {
+      const std::string ulimit = "-f " + std::to_string(limit);
+      ProgramResult one = testing::RunZevranto(dir.Path, {format, "--jobs=1"}, env, {.Ulimit = ulimit});
+      if (one.ExitStatus != 0) {
+        EXPECT_EQ(one.Errors, tooLarge);
+        EXPECT_EQ(one.Output.size(), 0u);
+        failed = true;
+      } else {
+        EXPECT_TRUE(one.Output == whole.Output) << format << ", ulimit " << ulimit;
+      }
+      for (const char* jobs : {"--jobs=2", "--jobs=8"}) {
+        SCOPED_TRACE(std::string(format) + " " + jobs + ", ulimit " + ulimit);
+        ProgramResult many = testing::RunZevranto(dir.Path, {format, jobs}, env, {.Ulimit = ulimit});
+        EXPECT_EQ(many.ExitStatus, one.ExitStatus);
+        EXPECT_EQ(many.Errors, one.Errors);
+        EXPECT_TRUE(many.Output == one.Output) << "not the document of --jobs=1";
+      }
+    }
+    EXPECT_TRUE(failed) << format << ": no limit was too small";
+  }
+}
+
 // The copy of a document to a pipe that nobody reads waits for room as every write does:
 // an interrupt ends the run within the second, a document in its temporary file and one in
 // memory alike, and what the pipe took is the document's start.

@@ -119,6 +119,9 @@ void DocumentSink::Append(std::string_view text) {
     memory_.clear();  // its room serves the bytes to come
     if (text.size() > place_->Bound) return WriteToFile(text);
   }
+  // Once in files, the document meets the limit with all its bytes, memory's too: where they
+  // lie depends on the pieces and their timing, and the outcome must not.
+  if (own_ && text.size() > sizeLimit_ - std::min(Size(), sizeLimit_)) RaiseFileError(EFBIG);
   // The whole room at once: growing by doubling would copy, and hold the old room and the
   // new one at the same time. Pages that are never written take no memory.
   if (memory_.capacity() < place_->Bound && !fileRefused_) memory_.reserve(place_->Bound);

@@ -68,7 +68,8 @@ class DocumentSink {
   // Text after all that came before. Text that would take the memory beyond the bound
   // goes on into the file, made then; where it cannot be made, everything stays in memory.
   // A file that takes no more (no room, a file-size limit) raises EInOutError "cannot keep
-  // the report in 'DIRECTORY': MESSAGE".
+  // the report in 'DIRECTORY': MESSAGE"; once there is a file, so does text that would take
+  // the whole document beyond the file-size limit (EFBIG), in memory or not.
   void Append(std::string_view text);
 
   // A piece's text after all that came before: the bytes that it keeps in files go on as
