@@ -126,7 +126,7 @@ TEST(MonthNumber, FromPeriodTakesExactMonthTextsAndFourDigits) {
   };
   for (const Row& row :
        {Row{"jan", "2003"}, Row{"JAN", "2003"}, Row{"Ja", "2003"}, Row{"Janu", "2003"}, Row{"", "2003"},
-        Row{"Jxn", "2003"}, Row{"Ja\xee", "2003"}, Row{"\xca" "an", "2003"}, Row{std::string_view("Ja\0", 3), "2003"},
+        Row{"Jxn", "2003"}, Row{"Ja\xee", "2003"}, Row{"\xca\x61n", "2003"}, Row{std::string_view("Ja\0", 3), "2003"},
         Row{"Jan", "203"}, Row{"Jan", "20031"}, Row{"Jan", "+003"}, Row{"Jan", " 003"}, Row{"Jan", "200x"},
         Row{"Jan", "-003"}, Row{"Jan", ""}}) {
     EXPECT_FALSE(MonthNumber::FromPeriod({row.month, row.year})) << row.month << " " << row.year;
