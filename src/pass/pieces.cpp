@@ -506,10 +506,11 @@ class PieceCounter {
   unsigned sleepers_ = 0;  // workers waiting for room
   // Renderers kept for the pieces to come: enough that most pieces find one, few enough
   // that their room is not the most of the memory.
-  // As many as may be on their way: a renderer made afresh maps its room afresh and takes a
-  // page fault for each of its pages (the worst 10M log's table: 16,500 faults and 30% more
-  // time with a spare a job, 6,000 with three, for 1 MiB more at its peak).
-  std::size_t Spares() const { return 3 * jobs_; }
+  // A renderer made afresh maps its room afresh and takes a page fault for each of its pages
+  // (the worst 10M log's table: 16,500 faults with a spare a job, 6,000 with three). Three
+  // a job, without a bound on their bytes, kept so much under a limit of address space that
+  // many jobs failed now and then where one job counted the log.
+  std::size_t Spares() const { return jobs_; }
   std::vector<std::unique_ptr<Renderer>>& spare_;  // renderers of merged pieces, kept between generations
   std::atomic<bool> stop_ = false;
   std::unique_ptr<Thread[]> workers_;
