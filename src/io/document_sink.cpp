@@ -89,7 +89,6 @@ void DocumentSink::RaiseFileError(int error) const {
 
 void DocumentSink::AddPart(const std::shared_ptr<KeptFile>& file, std::uint64_t offset, std::uint64_t size) {
   if (size == 0) return;
-  if (size > sizeLimit_ - std::min(inFile_, sizeLimit_)) RaiseFileError(EFBIG);
   if (!parts_.empty()) {
     Part& last = parts_.back();
     if (last.File == file && last.Offset + last.Size == offset) {
@@ -102,9 +101,14 @@ void DocumentSink::AddPart(const std::shared_ptr<KeptFile>& file, std::uint64_t 
   inFile_ += size;
 }
 
+// Once in files, the document meets the file-size limit with all its bytes, memory's too:
+// where they lie depends on the pieces and their timing, and the outcome must not.
+void DocumentSink::MeetLimit(std::uint64_t more) const {
+  if (more > sizeLimit_ - std::min(Size(), sizeLimit_)) RaiseFileError(EFBIG);
+}
+
 void DocumentSink::WriteToFile(std::string_view bytes) {
   std::uint64_t offset = own_->End();
-  if (bytes.size() > sizeLimit_ - std::min(inFile_, sizeLimit_)) RaiseFileError(EFBIG);
   if (int error = own_->Append(bytes); error != 0) RaiseFileError(error);
   AddPart(own_, offset, bytes.size());
 }
@@ -114,14 +118,13 @@ void DocumentSink::Append(std::string_view text) {
     memory_.append(text);
     return;
   }
-  if (memory_.size() + text.size() > place_->Bound && HasFile()) {
+  bool intoFile = memory_.size() + text.size() > place_->Bound && HasFile();
+  if (own_) MeetLimit(text.size());
+  if (intoFile) {
     WriteToFile(memory_);
     memory_.clear();  // its room serves the bytes to come
     if (text.size() > place_->Bound) return WriteToFile(text);
   }
-  // Once in files, the document meets the limit with all its bytes, memory's too: where they
-  // lie depends on the pieces and their timing, and the outcome must not.
-  if (own_ && text.size() > sizeLimit_ - std::min(Size(), sizeLimit_)) RaiseFileError(EFBIG);
   // The whole room at once: growing by doubling would copy, and hold the old room and the
   // new one at the same time. Pages that are never written take no memory.
   if (memory_.capacity() < place_->Bound && !fileRefused_) memory_.reserve(place_->Bound);
@@ -135,6 +138,7 @@ void DocumentSink::Append(const DocumentSink& piece) {
       piece.Read(0, bytes.data(), bytes.size());
       Append(bytes);
     } else {
+      MeetLimit(piece.inFile_);
       // What memory holds goes first, so that the parts follow it in order.
       WriteToFile(memory_);
       memory_.clear();

@@ -119,6 +119,7 @@ class DocumentSink {
     std::uint64_t Offset = 0, Size = 0, Start = 0;
   };
   bool HasFile();  // makes the file once; false where it cannot be made
+  void MeetLimit(std::uint64_t more) const;  // before more bytes join a document in files
   void WriteToFile(std::string_view bytes);
   void AddPart(const std::shared_ptr<KeptFile>& file, std::uint64_t offset, std::uint64_t size);
   std::size_t PartAt(std::uint64_t offset) const;  // the part that holds the byte at offset
