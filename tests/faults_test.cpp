@@ -552,8 +552,7 @@ struct RowLoopCase {
 // Many bars of one month, which the chart draws at its end with that many threads.
 void DrawManyBars(unsigned drawers, std::size_t batchBytes) {
   constexpr int kBars = 20000;
-  std::string text;  // which takes the document whole, without a look at the interrupt
-  Output out(text);
+  Output out(Output::InMemory{});  // which takes the document whole, without a look at the interrupt
   DigitGrouping grouping{NationalSeparators{}};
   TemporaryPlace place;
   SvgRenderer chart(out, grouping, place, drawers, batchBytes);

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "base/failure.h"
+#include "io/document_sink.h"
 #include "io/platform.h"
 #include "io/signals.h"
 #include "test_support.h"
@@ -90,10 +91,15 @@ TEST(Output, AStatementInItsRoomStandsAsCommitted) {
   put(terminal.Out, " yet\r\n", 160);
   EXPECT_EQ(terminal.Written(), "no end yet\r\n");
 
-  std::string text = "before";
-  Output into(text);
+  // In memory, a room beyond what it has grows it, keeping what stands before.
+  Output into(Output::InMemory{8});
+  into.Write("before");
   put(into, "row\r\n", 160);
-  EXPECT_EQ(text, "beforerow\r\n");
+  EXPECT_EQ(into.Text(), "beforerow\r\n");
+  into.ClearText();
+  EXPECT_GE(into.TextRoom(), 166u) << "emptied, it keeps its room";
+  put(into, "again", 5);
+  EXPECT_EQ(into.Text(), "again");
 
   Output full(::open("/dev/full", O_WRONLY | O_CLOEXEC), false);
   full.WriteLine("lost");
@@ -101,6 +107,48 @@ TEST(Output, AStatementInItsRoomStandsAsCommitted) {
   put(full, "skipped\r\n", 160);
   EXPECT_EQ(full.Buffered(), 0u);
   ::close(full.Fd());
+}
+
+// In memory, every way of writing a statement, from a small room that grows many times on
+// the way, gives the text that appending each to a string gives.
+TEST(Output, InMemoryEveryStatementStandsAsAppendedToAString) {
+  int fd = OpenUnlinkedFile("/tmp");
+  ASSERT_GE(fd, 0);
+  const std::string file = "0123456789abcdefghijklmnopqrstuvwxyz";
+  ASSERT_EQ(::pwrite(fd, file.data(), file.size(), 0), static_cast<ssize_t>(file.size()));
+  Output out(Output::InMemory{3});
+  std::string expected;
+  unsigned seed = 7;
+  for (int i = 0; i < 2000; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    std::string statement(seed % 300, static_cast<char>('a' + i % 26));
+    switch (seed >> 28 & 3) {
+      case 0:
+        out.Write(statement);
+        expected += statement;
+        break;
+      case 1:
+        out.WriteLine(statement);
+        expected += statement + "\r\n";
+        break;
+      case 2: {
+        char* at = out.Room(statement.size() + 40);
+        std::memcpy(at, statement.data(), statement.size());
+        out.Commit(statement.size());
+        expected += statement;
+        break;
+      }
+      default: {
+        std::size_t from = seed % 10, size = seed % 20;
+        ASSERT_EQ(out.CopyFrom(fd, from, size), 0);
+        expected += file.substr(from, size);
+        break;
+      }
+    }
+  }
+  ::close(fd);
+  EXPECT_TRUE(out.Text() == expected);
+  EXPECT_EQ(out.Status(), 0);
 }
 
 // Rows handed over in place whose write an interrupt cuts: the rest is kept, so that the

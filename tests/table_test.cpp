@@ -178,8 +178,7 @@ TEST_P(RowsAtFixedPlaces, ReadAsTheGeneralCodeWritesThem) {
           if (column == 4 && (edge < 0 || !withCost)) continue;  // a cost is never below 0
           if (column == 2 && edge > INT64_MAX - 59) continue;  // Time fails, before the row stands
           (FitsFixedRow(figures, withCost) ? fixed : general) += 1;
-          std::string text;
-          Output out(text);
+          Output out(Output::InMemory{});
           TableRenderer table(out, grouping);
           ReportShape shape;
           shape.Costs = withCost;
@@ -193,7 +192,7 @@ TEST_P(RowsAtFixedPlaces, ReadAsTheGeneralCodeWritesThem) {
           std::string label = daily ? "Oct 07 2002 " : "Oct 2002";
           if (daily) table.DayEnded(row);
           else table.MonthEnded(row);
-          EXPECT_EQ(text, GeneralRow(grouping, label, figures, withCost))
+          EXPECT_EQ(out.Text(), GeneralRow(grouping, label, figures, withCost))
               << "column " << column << " at " << edge << (withCost ? " with a cost" : "") << (daily ? " daily" : "");
         }
       }

@@ -36,16 +36,30 @@ Output::Output(int fd, bool lineBuffered, std::string name, bool withBuffer)
       lineBuffered_(lineBuffered),
       chunked_(WriteMayWait(fd)),
       name_(std::move(name)),
-      buffer_(withBuffer ? new char[kCapacity] : nullptr) {}
+      buffer_(withBuffer ? new char[kCapacity] : nullptr),
+      capacity_(withBuffer ? kCapacity : 0) {}
 
-Output::Output(std::string& text) : fd_(-1), text_(&text), lineBuffered_(false), chunked_(false), name_("text") {}
+Output::Output(InMemory memory)
+    : fd_(-1),
+      inMemory_(true),
+      lineBuffered_(false),
+      chunked_(false),
+      name_("text"),
+      buffer_(new char[memory.Room]),
+      capacity_(memory.Room) {}
+
+// Room that grows by doubling, without filling: the bytes after the text are never read.
+void Output::GrowTo(std::size_t room) {
+  std::size_t used = used_.load(std::memory_order_relaxed);
+  if (room <= capacity_ - used) return;
+  std::size_t capacity = std::max(capacity_ * 2, used + room);
+  std::unique_ptr<char[]> grown(new char[capacity]);
+  if (used > 0) std::memcpy(grown.get(), buffer_.get(), used);
+  buffer_ = std::move(grown);
+  capacity_ = capacity;
+}
 
 int Output::WriteOut(std::string_view bytes, std::size_t& done, std::int64_t deadline, bool stopOnNote) {
-  if (text_) {
-    text_->append(bytes.substr(done));
-    done = bytes.size();
-    return 0;
-  }
   while (done < bytes.size()) {
     if (stopOnNote && NotedSignal() != 0) return EINTR;
     if (chunked_) {
@@ -70,10 +84,10 @@ int Output::WriteOut(std::string_view bytes, std::size_t& done, std::int64_t dea
 
 void Output::Flush() {
   std::size_t used = used_.load(std::memory_order_relaxed);
-  if (used == 0) return;
+  if (used == 0 || inMemory_) return;
   if (status_ == 0) {
     std::size_t done = written_.load(std::memory_order_relaxed);
-    int error = WriteOut({buffer_.get(), used}, done, kNoDeadline, text_ == nullptr);
+    int error = WriteOut({buffer_.get(), used}, done, kNoDeadline, true);
     written_.store(done, std::memory_order_relaxed);
     if (error == EINTR) RaiseIfInterrupted();  // the rest stays for Drain
     status_ = error;
@@ -88,7 +102,7 @@ void Output::FlushAndCheck() {
 }
 
 int Output::Drain(std::int64_t deadline, bool stopOnNote) {
-  if (status_ != 0) return status_;
+  if (status_ != 0 || inMemory_) return status_;
   std::size_t used = used_.load(std::memory_order_relaxed);
   std::size_t done = written_.load(std::memory_order_relaxed);
   int error = WriteOut({buffer_.get(), used}, done, deadline, stopOnNote);
@@ -125,13 +139,11 @@ void Output::WriteLarge() {
 }
 
 void Output::Write(std::string_view statement) {
-  if (text_) {
-    text_->append(statement);
-    return;
-  }
   if (status_ != 0) return;
   std::size_t used = used_.load(std::memory_order_relaxed);
-  if (statement.size() > kCapacity - used) {
+  if (inMemory_) {
+    GrowTo(statement.size());
+  } else if (statement.size() > kCapacity - used) {
     if (statement.size() > kCapacity) return WriteAround(statement, {});
     Flush();
     used = 0;
@@ -143,13 +155,11 @@ void Output::Write(std::string_view statement) {
 }
 
 void Output::WriteLine(std::string_view text) {
-  if (text_) {
-    text_->append(text).append("\r\n");
-    return;
-  }
   if (status_ != 0) return;
   std::size_t used = used_.load(std::memory_order_relaxed);
-  if (text.size() + 2 > kCapacity - used) {
+  if (inMemory_) {
+    GrowTo(text.size() + 2);
+  } else if (text.size() + 2 > kCapacity - used) {
     if (text.size() + 2 > kCapacity) return WriteAround(text, "\r\n");
     Flush();
     used = 0;
@@ -164,20 +174,11 @@ void Output::WriteLine(std::string_view text) {
 }
 
 char* Output::MakeRoom(std::size_t size) {
-  if (text_) {
-    // A statement of a row's size is put together beside the text and appended: growing the
-    // text by the room and back would fill the room with zeros for each.
-    if (size <= sizeof scratch_) {
-      roomAt_ = kInScratch;
-      return scratch_;
-    }
-    roomAt_ = text_->size();
-    text_->resize(roomAt_ + size);
-    return text_->data() + roomAt_;
-  }
   std::size_t used = used_.load(std::memory_order_relaxed);
   if (status_ != 0) return buffer_.get();  // written over, and never published
-  if (size > kCapacity - used) {
+  if (inMemory_) {
+    GrowTo(size);
+  } else if (size > kCapacity - used) {
     Flush();
     used = used_.load(std::memory_order_relaxed);  // a write that failed leaves nothing to keep
   }
@@ -185,13 +186,6 @@ char* Output::MakeRoom(std::size_t size) {
 }
 
 void Output::CommitElsewhere(std::size_t size) {
-  if (text_) {
-    if (roomAt_ == kInScratch) {
-      text_->append(scratch_, size);
-      return;
-    }
-    return text_->resize(roomAt_ + size);
-  }
   if (status_ != 0) return;
   std::size_t used = used_.load(std::memory_order_relaxed);
   std::atomic_signal_fence(std::memory_order_release);
@@ -200,13 +194,9 @@ void Output::CommitElsewhere(std::size_t size) {
 }
 
 void Output::WriteInPlace(std::string_view text) {
-  if (text_) {
-    text_->append(text);
-    return;
-  }
   if (status_ != 0) return;
   std::size_t used = used_.load(std::memory_order_relaxed);
-  if (text.size() <= kCapacity - used) return Write(text);
+  if (inMemory_ || text.size() <= kCapacity - used) return Write(text);
   std::size_t done = 0;
   int error = 0;
   if (chunked_) {
@@ -274,20 +264,18 @@ int Output::CopyFrom(int fd, std::uint64_t offset, std::uint64_t size) {
   static_assert(sizeof(off_t) == 8, "offsets beyond 2 GiB");
   // A regular file or a device takes large pieces, between which a noted interrupt is seen.
   constexpr std::uint64_t kLargePiece = std::uint64_t{16} << 20;
-  if (text_) {  // read into the text where it grows
-    std::size_t at = text_->size();
-    text_->resize(at + size);
+  if (inMemory_) {  // read into the room, which grows
+    GrowTo(static_cast<std::size_t>(size));
+    std::size_t at = used_.load(std::memory_order_relaxed);
     while (size > 0) {
-      ssize_t n = ::pread(fd, text_->data() + at, size, static_cast<off_t>(offset));
+      ssize_t n = ::pread(fd, buffer_.get() + at, static_cast<std::size_t>(size), static_cast<off_t>(offset));
       if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
-        text_->resize(at);
-        return n < 0 ? errno : EIO;
-      }
+      if (n <= 0) return n < 0 ? errno : EIO;
       at += static_cast<std::size_t>(n);
       offset += static_cast<std::uint64_t>(n);
       size -= static_cast<std::uint64_t>(n);
     }
+    used_.store(at, std::memory_order_relaxed);
     return 0;
   }
   Flush();

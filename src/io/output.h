@@ -21,9 +21,13 @@ class Output {
   // name: how a failure report names it, as "standard output". Without withBuffer only
   // Append and Drain may be used: a line on standard error needs no buffer.
   Output(int fd, bool lineBuffered, std::string name = "standard output", bool withBuffer = true);
-  // Into text instead of a file, for rows put together ahead of their turn: every statement
-  // is appended to it at once, with no buffer between.
-  explicit Output(std::string& text);
+  // Into memory instead of a file, for rows put together ahead of their turn: every
+  // statement stays in Text(), in room that grows as it must, with room for about room
+  // bytes made at once.
+  struct InMemory {
+    std::size_t Room = 0;
+  };
+  explicit Output(InMemory memory);
   Output(const Output&) = delete;
   Output& operator=(const Output&) = delete;
 
@@ -36,11 +40,11 @@ class Output {
   // them (at most room) a whole statement.
   char* Room(std::size_t room) {
     std::size_t used = used_.load(std::memory_order_relaxed);
-    if (!text_ && status_ == 0 && room <= kCapacity - used) return buffer_.get() + used;
+    if (status_ == 0 && room <= capacity_ - used) return buffer_.get() + used;
     return MakeRoom(room);
   }
   void Commit(std::size_t size) {
-    if (text_ || status_ != 0 || lineBuffered_) return CommitElsewhere(size);
+    if (status_ != 0 || lineBuffered_) return CommitElsewhere(size);
     std::size_t used = used_.load(std::memory_order_relaxed);
     std::atomic_signal_fence(std::memory_order_release);
     used_.store(used + size, std::memory_order_relaxed);
@@ -71,6 +75,11 @@ class Output {
   // the wait. Returns 0, ETIMEDOUT, EINTR or the errno of a failed write (kept as Status).
   int Drain(std::int64_t deadline, bool stopOnNote);
 
+  // In memory: all that was written; emptied, keeping its room; the room it has.
+  std::string_view Text() const { return {buffer_.get(), used_.load(std::memory_order_relaxed)}; }
+  void ClearText() { used_.store(0, std::memory_order_relaxed); }
+  std::size_t TextRoom() const { return capacity_; }
+
   int Fd() const { return fd_; }
   int Status() const { return status_; }  // errno of a failed write, or 0
   std::size_t Buffered() const { return used_.load(std::memory_order_relaxed); }
@@ -79,7 +88,8 @@ class Output {
   void FlushFromSignalHandler();
 
  private:
-  char* MakeRoom(std::size_t room);  // into text_, after a flush, or nowhere after a failed write
+  char* MakeRoom(std::size_t room);  // in memory that grows, after a flush, or nowhere after a failed write
+  void GrowTo(std::size_t room);  // in memory: room for room bytes more
   void CommitElsewhere(std::size_t size);
   void WriteAround(std::string_view first, std::string_view second);
   void WriteLarge();
@@ -87,7 +97,7 @@ class Output {
   int WriteOut(std::string_view bytes, std::size_t& done, std::int64_t deadline, bool stopOnNote);
 
   int fd_;
-  std::string* text_ = nullptr;  // where the statements go instead of fd_
+  bool inMemory_ = false;  // the statements stay in the buffer, which grows, instead of going to fd_
   bool lineBuffered_;
   bool chunked_;  // a pipe, socket or terminal, where a write may wait
   std::string name_;
@@ -95,11 +105,9 @@ class Output {
   std::atomic<std::size_t> used_{0};  // published only after a statement is whole
   std::atomic<std::size_t> written_{0};  // of used_, handed to the system
   std::unique_ptr<char[]> buffer_;
+  std::size_t capacity_ = kCapacity;  // of buffer_
   std::string large_;  // a statement larger than the buffer, while it is written
   std::size_t largeWritten_ = 0;
-  std::size_t roomAt_ = 0;  // into text_, where the statement of Room begins; kInScratch: in scratch_
-  static constexpr std::size_t kInScratch = SIZE_MAX;
-  char scratch_[256];  // a statement of Room into text_, put together before it is appended
 };
 
 }  // namespace zevranto

@@ -280,17 +280,18 @@ void TableRenderer::YearEnded(const PeriodRow& year) {
 }
 
 std::unique_ptr<Renderer> TableRenderer::ForPiece(std::size_t rows) const {
-  std::unique_ptr<TableRenderer> piece(new TableRenderer(std::make_unique<OwnText>(), grouping_, utf8Labels_));
-  piece->Shape(shape_);
   // A line a row, as wide as a rule, and the room that the last row asks for beyond its own
   // bytes: a text that outgrows its room is moved, and the old room unmapped, which stops
   // every processor of the process for a TLB flush.
-  piece->own_->Text.reserve(rows * (doubleRule_.size() + 2) + 2 * sizeof tail_ + RowText::kLabelRoom);
+  std::size_t room = rows * (doubleRule_.size() + 2) + 2 * sizeof tail_ + RowText::kLabelRoom;
+  std::unique_ptr<TableRenderer> piece(
+      new TableRenderer(std::make_unique<Output>(Output::InMemory{room}), grouping_, utf8Labels_));
+  piece->Shape(shape_);
   return piece;
 }
 
 // The piece's text goes to the system as it stands.
-void TableRenderer::TakeRows(Renderer& piece) { out_.WriteInPlace(static_cast<TableRenderer&>(piece).own_->Text); }
+void TableRenderer::TakeRows(Renderer& piece) { out_.WriteInPlace(static_cast<TableRenderer&>(piece).own_->Text()); }
 
 // A day's or a month's label of at most 12 bytes, filled with blanks to the first column.
 static std::string_view FilledDayLabel(char (&label)[16], std::size_t size) {

@@ -37,9 +37,9 @@ class TableRenderer final : public Renderer {
   void End(const RunStatistics& statistics) override;
   std::unique_ptr<Renderer> ForPiece(std::size_t rows) const override;
   void TakeRows(Renderer& piece) override;
-  std::size_t HeldBytes() const override { return own_ ? own_->Text.capacity() : 0; }
+  std::size_t HeldBytes() const override { return own_ ? own_->TextRoom() : 0; }
   void ClearRows() override {
-    if (own_) own_->Text.clear();
+    if (own_) own_->ClearText();
   }
 
   // A longer label is written whole and shifts only its own row.
@@ -56,14 +56,10 @@ class TableRenderer final : public Renderer {
   // each: each number written at its fixed place into the output, over the blanks of a
   // copy of tail_. Returns false, writing nothing, for the rest.
   bool WriteFixedRow(std::string_view label, const RowFigures& figures);
-  // A piece's rows as text of its own.
-  struct OwnText {
-    std::string Text;
-    Output Out{Text};
-  };
-  TableRenderer(std::unique_ptr<OwnText> own, const DigitGrouping& grouping, bool utf8Labels)
-      : own_(std::move(own)), out_(own_->Out), grouping_(grouping), utf8Labels_(utf8Labels) {}
-  std::unique_ptr<OwnText> own_;  // none: the rows go to the report's output
+  // A piece's rows as text of its own, in memory.
+  TableRenderer(std::unique_ptr<Output> own, const DigitGrouping& grouping, bool utf8Labels)
+      : own_(std::move(own)), out_(*own_), grouping_(grouping), utf8Labels_(utf8Labels) {}
+  std::unique_ptr<Output> own_;  // none: the rows go to the report's output
   Output& out_;
   const DigitGrouping& grouping_;
   // The label filled to the label column, per connection.
