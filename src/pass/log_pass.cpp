@@ -93,7 +93,7 @@ void FinishPass(LogPass& pass, Summary& summary, Renderer& renderer) {
 void GiveBackPieceRooms(LogPass& pass) {
   if (pass.Rooms.empty()) return;
   pass.Rooms = std::vector<PieceRoom>();
-  pass.SpareRenderers = std::vector<std::unique_ptr<Renderer>>();
+  pass.SpareRenderers = std::vector<SpareRenderer>();
   GiveBackFreeMemory();
 }
 

@@ -35,6 +35,13 @@ struct PieceRoom {
   std::shared_ptr<KeptFile> Kept;  // the pieces' rows, where the document is in a temporary file
 };
 
+// A renderer of a merged piece, kept for another, with the number of the thread that filled
+// it: its room is still in that processor's cache.
+struct SpareRenderer {
+  std::unique_ptr<Renderer> Rendered;
+  unsigned Filler = 0;
+};
+
 struct LogPass {
   PassSettings Settings;
   RunStatistics Statistics;
@@ -44,7 +51,7 @@ struct LogPass {
   // Given back wherever the pass goes on sequentially, and before the last rows, so that
   // these have the memory that one job has.
   std::vector<PieceRoom> Rooms;
-  std::vector<std::unique_ptr<Renderer>> SpareRenderers;  // of merged pieces, for the threads
+  std::vector<SpareRenderer> SpareRenderers;  // of merged pieces, for the threads
 };
 
 // Whether the record's month is within the range of --from and --to.

@@ -55,6 +55,7 @@ struct Piece {
   std::uint64_t Stop = 0;  // just after its last line; 0 for a piece without one
   ClosedRows Closed;  // the rows it closed, put together where the renderer can
   std::size_t Held = 0;  // about the bytes it holds until it is merged
+  unsigned Worker = 0;  // the number of the thread that counted it
   bool Ready = false;
 };
 
@@ -131,8 +132,8 @@ class PieceCounter {
       return;
     }
     PieceRoom* rooms = pass.Rooms.data();
-    started_ =
-        StartWithoutInterrupts(workers_.get(), jobs, kPieceThreadStack, [this, rooms](unsigned i) { Work(rooms[i]); });
+    started_ = StartWithoutInterrupts(workers_.get(), jobs, kPieceThreadStack,
+                                      [this, rooms](unsigned i) { Work(rooms[i], i); });
   }
 
   ~PieceCounter() {
@@ -154,7 +155,7 @@ class PieceCounter {
     for (ClosedStretch& stretch : piece.Closed.After) {
       if (!stretch.Rendered || spare_.size() >= spare_.capacity()) continue;
       stretch.Rendered->ClearRows();
-      spare_.push_back(std::move(stretch.Rendered));
+      spare_.push_back({std::move(stretch.Rendered), piece.Worker});
     }
   }
   std::uint64_t Count() const { return count_; }
@@ -194,7 +195,7 @@ class PieceCounter {
   }
 
  private:
-  void Work(PieceRoom& room) {
+  void Work(PieceRoom& room, unsigned worker) {
     // Room for a piece and a line or two more, made once: the thread's memory stays flat.
     std::vector<char>& bytes = room.Bytes;
     try {
@@ -214,10 +215,7 @@ class PieceCounter {
       std::uint64_t i;
       {
         std::unique_lock<std::mutex> lock(mutex_);
-        if (spare.empty() && spare.capacity() > 0 && !spare_.empty()) {  // one, which most pieces need
-          spare.push_back(std::move(spare_.back()));
-          spare_.pop_back();
-        }
+        if (spare.empty() && spare.capacity() > 0 && !spare_.empty()) spare.push_back(TakeSpare(worker));
         if (!stop_ && next_ < count_ && !HasRoom()) {
           ++sleepers_;
           room_.wait(lock, [&] { return stop_ || next_ >= count_ || HasRoom(WakeSlack()); });
@@ -228,6 +226,7 @@ class PieceCounter {
         if (sleepers_ > 0 && HasRoom()) room_.notify_one();
       }
       Piece piece = Count(i, bytes, index, closed, spare);
+      piece.Worker = worker;
       KeepRows(piece, room.Kept);
       bool awaited = false;
       {
@@ -240,6 +239,18 @@ class PieceCounter {
       std::uint64_t one = 1;
       if (awaited && ::write(ready_, &one, sizeof one) < 0) continue;  // the counter is full: the merge is awake anyway
     }
+  }
+
+  // A spare renderer for the worker, which most pieces need: one that it filled itself where
+  // there is one, whose room its processor's cache still holds, rather than another's,
+  // whose every line of room another processor would have to give up first.
+  std::unique_ptr<Renderer> TakeSpare(unsigned worker) {
+    auto own = std::find_if(spare_.rbegin(), spare_.rend(), [&](const SpareRenderer& s) { return s.Filler == worker; });
+    SpareRenderer& taken = own != spare_.rend() ? *own : spare_.back();
+    std::unique_ptr<Renderer> rendered = std::move(taken.Rendered);
+    if (&taken != &spare_.back()) taken = std::move(spare_.back());
+    spare_.pop_back();
+    return rendered;
   }
 
   void PublishInside(std::uint64_t first, std::uint64_t last) const {
@@ -511,7 +522,7 @@ class PieceCounter {
   // a job, without a bound on their bytes, kept so much under a limit of address space that
   // many jobs failed now and then where one job counted the log.
   std::size_t Spares() const { return jobs_; }
-  std::vector<std::unique_ptr<Renderer>>& spare_;  // renderers of merged pieces, kept between generations
+  std::vector<SpareRenderer>& spare_;  // renderers of merged pieces, kept between generations
   std::atomic<bool> stop_ = false;
   std::unique_ptr<Thread[]> workers_;
   unsigned started_ = 0;
