@@ -139,7 +139,7 @@ void MonthRuns::Close() {
   std::vector<ClosedRow>& rows = closing_.Rows->After[closing_.At].Rows;
   Money& cost = ahead_[closing_.At].Cost;  // of the rows of the group, from where it begins after the kept run
   rows.push_back(RowOf(run));
-  if (CostsAddUp()) cost = CheckedSum(cost, rows.back().Cost);
+  if (tariff_ && CostsAddUp()) cost = CheckedSum(cost, rows.back().Cost);  // without a tariff every cost is 0
   if (run.SumFollows) {
     rows.push_back(SumRowOf(run, cost));
     cost = 0;

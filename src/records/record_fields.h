@@ -71,7 +71,12 @@ inline PeriodKey LinePeriodKey(std::string_view line) {
 
 // The text back from its packed form, in bytes.
 inline std::string_view UnpackedText(std::uint64_t packed, char (&bytes)[4]) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  auto low = static_cast<std::uint32_t>(packed);  // one store
+  std::memcpy(bytes, &low, 4);
+#else
   for (std::size_t i = 0; i < 4; ++i) bytes[i] = static_cast<char>(packed >> (8 * i));
+#endif
   return {bytes, static_cast<std::size_t>(packed >> 32)};
 }
 
