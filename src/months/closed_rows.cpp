@@ -1,5 +1,7 @@
 #include "months/closed_rows.h"
 
+#include <algorithm>
+
 #include "io/signals.h"
 
 namespace zevranto {
@@ -21,19 +23,20 @@ void TellRow(const ClosedRow& closed, Renderer& renderer) {
   }
 }
 
-void PutTogether(ClosedRows& rows, const Renderer& model, std::vector<std::unique_ptr<Renderer>>& spare) {
+void PutTogether(ClosedRows& rows, const Renderer& model, std::vector<std::unique_ptr<Renderer>>& spare,
+                 std::size_t expected) {
   for (ClosedStretch& stretch : rows.After) {
     if (stretch.Rows.empty()) continue;
-    std::unique_ptr<Renderer> rendered;
-    if (spare.empty()) {
-      rendered = model.ForPiece(stretch.Rows.size());
-    } else {
-      rendered = std::move(spare.back());
-      spare.pop_back();
+    if (!stretch.Rendered) {
+      if (spare.empty()) {
+        stretch.Rendered = model.ForPiece(std::max(stretch.Rows.size(), expected));
+      } else {
+        stretch.Rendered = std::move(spare.back());
+        spare.pop_back();
+      }
+      if (!stretch.Rendered) return;
     }
-    if (!rendered) return;
-    for (const ClosedRow& row : stretch.Rows) TellRow(row, *rendered);
-    stretch.Rendered = std::move(rendered);
+    for (const ClosedRow& row : stretch.Rows) TellRow(row, *stretch.Rendered);
     stretch.Rows.clear();
   }
 }

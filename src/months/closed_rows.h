@@ -47,9 +47,12 @@ struct ClosedRows {
 };
 
 // In a piece's thread: the stretches' rows put together by renderers that model makes
-// (Renderer::ForPiece), or by those of spare that an earlier piece left, their values then
-// given up; where it makes none, they stay data.
-void PutTogether(ClosedRows& rows, const Renderer& model, std::vector<std::unique_ptr<Renderer>>& spare);
+// (Renderer::ForPiece, with room for about expected rows), or by those of spare that an
+// earlier piece left, their values then given up; where it makes none, they stay data.
+// Called again, it puts the rows closed since after those of the same renderers, so that
+// the values are put together while they are still in the processor's cache.
+void PutTogether(ClosedRows& rows, const Renderer& model, std::vector<std::unique_ptr<Renderer>>& spare,
+                 std::size_t expected = 0);
 
 // At the stretch's turn: its text taken by the renderer, or its rows told one by one with a
 // look at the interrupt once a block of rows.

@@ -442,16 +442,27 @@ class PieceCounter {
             AddReach(piece.Reach, call);
             view.Add(record.Line, period, call);
           }
+          // The rows that no merge can change, put together here, where the renderer can:
+          // a stretch's at a time, while their values are still in the cache.
+          if (closed.After[0].Rows.size() + closed.After[1].Rows.size() >= kRowsPutTogether)
+            PutTogether(closed, renderer_, spare, ExpectedRows(closed, lines.size(), rest.size()));
         }
       });
       if (piece.Trouble) return piece;
-      // The rows that no merge can change, put together here, where the renderer can.
       PutTogether(closed, renderer_, spare);
       HandOver(closed, piece);
     } catch (const Failure&) {
       piece.Trouble = true;
     }
     return piece;
+  }
+
+  // About the rows that the whole piece closes, from those closed in its first bytes, so
+  // that a renderer made for them has room for all at once.
+  static std::size_t ExpectedRows(const ClosedRows& closed, std::size_t bytes, std::size_t left) {
+    std::size_t rows = closed.After[0].Rows.size() + closed.After[1].Rows.size();
+    std::size_t done = bytes - left;
+    return done == 0 ? rows : static_cast<std::size_t>(static_cast<double>(rows) * static_cast<double>(bytes) / done);
   }
 
   // Where the document has gone on into its temporary file, the piece's text goes into the
@@ -497,6 +508,7 @@ class PieceCounter {
   static constexpr std::size_t kHeldPerJob = 256 * 1024;  // what pieces done may hold, a job
   static constexpr std::size_t kEndMargin = 4096;  // read with a piece, for the line that ends it
   static constexpr std::size_t kIndexStretch = 64 * 1024;  // the lines the index takes at a time
+  static constexpr std::size_t kRowsPutTogether = 64;  // closed rows worth a renderer's call between stretches
   std::vector<Piece> slots_;
   // The pieces inside the lines, longer than a piece, that the latest searches found: kept
   // in a ring, so that memory stays flat however long the log; a piece not found there
