@@ -457,12 +457,15 @@ class PieceCounter {
     return piece;
   }
 
-  // About the rows that the whole piece closes, from those closed in its first bytes, so
-  // that a renderer made for them has room for all at once.
+  // About the rows that the whole piece closes, from those closed in its first bytes, and a
+  // quarter more: a renderer made for them has room for all at once. One that outgrows its
+  // room moves, and gives the old room back to the system, which stops every processor of
+  // the process for a TLB flush (the worst 10M table: 72 to 62 ms with the quarter).
   static std::size_t ExpectedRows(const ClosedRows& closed, std::size_t bytes, std::size_t left) {
     std::size_t rows = closed.After[0].Rows.size() + closed.After[1].Rows.size();
     std::size_t done = bytes - left;
-    return done == 0 ? rows : static_cast<std::size_t>(static_cast<double>(rows) * static_cast<double>(bytes) / done);
+    double whole = done == 0 ? rows : static_cast<double>(rows) * static_cast<double>(bytes) / done;
+    return static_cast<std::size_t>(whole * 1.25);
   }
 
   // Where the document has gone on into its temporary file, the piece's text goes into the
