@@ -347,6 +347,70 @@ TEST(DocumentSink, AFileSizeLimitMeetsTheDocumentWhereverItsBytesStand) {
 }
 
 // Both ways leave no name behind: the file goes when its descriptor is closed.
+// A kept file's bytes wait for whole blocks: appends of every size around the block, some
+// of many blocks, with cuts behind and inside the bytes that wait, leave in the file exactly
+// the bytes a string kept the same way holds, once it is settled.
+TEST(KeptFile, SettledHoldsEveryByteAppendedAndNotCut) {
+  std::shared_ptr<KeptFile> file = KeptFile::Open("/tmp");
+  ASSERT_GE(file->Fd(), 0);
+  std::mt19937 random(20030629);
+  std::string expected;
+  constexpr std::size_t kBlock = KeptFile::kBlock;
+  const std::size_t sizes[] = {1, kBlock - 1, kBlock, kBlock + 1, 3 * kBlock + 17, 4096, 100000};
+  for (int i = 0; i < 60; ++i) {
+    std::string bytes(sizes[random() % std::size(sizes)], '\0');
+    for (char& c : bytes) c = static_cast<char>('a' + random() % 26);
+    ASSERT_EQ(file->Append(bytes), 0);
+    expected += bytes;
+    ASSERT_EQ(file->End(), expected.size());
+    if (i % 9 == 4) {  // back by some bytes, or by more than a block
+      std::size_t cut = expected.size() - std::min<std::size_t>(expected.size(), random() % (2 * kBlock));
+      ASSERT_EQ(file->Cut(cut), 0);
+      expected.resize(cut);
+    }
+  }
+  // Last, back behind bytes in the file, and a few bytes more that wait.
+  ASSERT_GT(expected.size(), 2 * kBlock);
+  ASSERT_EQ(file->Cut(expected.size() - kBlock - 5), 0);
+  expected.resize(expected.size() - kBlock - 5);
+  ASSERT_EQ(file->Append("end"), 0);
+  expected += "end";
+  ASSERT_EQ(file->Settle(), 0);
+  std::string read(expected.size(), '\0');
+  ASSERT_EQ(::pread(file->Fd(), read.data(), read.size(), 0), static_cast<ssize_t>(read.size()));
+  EXPECT_TRUE(read == expected);
+  struct stat info {};
+  ASSERT_EQ(::fstat(file->Fd(), &info), 0);
+  EXPECT_EQ(static_cast<std::size_t>(info.st_size), expected.size());
+}
+
+// Bytes that waited and could not be written are lost: the file says so at every later
+// call, and a sink that reads them raises with the directory and the error instead of
+// copying what is not there.
+TEST(KeptFile, BytesThatWaitedAndFailedFailEveryReadOfThem) {
+  testing::TempDir dir;
+  int fd = ::open(dir.File("read-only").c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0600);
+  ASSERT_GE(fd, 0);
+  auto file = std::make_shared<KeptFile>(fd);
+  EXPECT_EQ(file->Append("waits"), 0) << "a few bytes only wait";
+  EXPECT_EQ(file->Settle(), EBADF);
+  EXPECT_EQ(file->Append("more"), EBADF);
+  EXPECT_EQ(file->Settle(), EBADF);
+
+  TemporaryPlace place;
+  place.Bound = 0;
+  DocumentSink document(place), piece;
+  document.Append("in its file");
+  piece.Append("rows");
+  auto other = std::make_shared<KeptFile>(::open(dir.File("read-only").c_str(), O_RDONLY | O_CLOEXEC));
+  ASSERT_TRUE(piece.MoveInto(other, document)) << "the piece's rows wait in the file";
+  document.Append(piece);
+  testing::CapturedOutput captured;
+  EXPECT_THROW(document.WriteTo(captured.Out), Failure);
+  char byte;
+  EXPECT_THROW(document.Read(document.Size() - 1, &byte, 1), Failure);
+}
+
 TEST(DocumentSink, TheTemporaryFileHasNoName) {
   for (bool tmpfile : {true, false}) {
     SCOPED_TRACE(tmpfile ? "O_TMPFILE" : "mkostemp and unlink");

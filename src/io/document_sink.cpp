@@ -47,20 +47,59 @@ KeptFile::~KeptFile() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-int KeptFile::Append(std::string_view bytes) {
+int KeptFile::WriteAt(const char* bytes, std::size_t size, std::uint64_t offset) {
   // SIGXFSZ is ignored: a file-size limit is a write that fails with EFBIG.
-  for (std::size_t done = 0; done < bytes.size();) {
-    ssize_t n = ::pwrite(fd_, bytes.data() + done, bytes.size() - done, static_cast<off_t>(end_ + done));
+  for (std::size_t done = 0; done < size;) {
+    ssize_t n = ::pwrite(fd_, bytes + done, size - done, static_cast<off_t>(offset + done));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return n < 0 ? errno : EIO;
     done += static_cast<std::size_t>(n);
   }
-  end_ += bytes.size();
+  return 0;
+}
+
+int KeptFile::Append(std::string_view bytes) {
+  if (error_ != 0) return error_;
+  if (!staged_) staged_.reset(new (std::nothrow) char[kBlock]);
+  if (!staged_) {  // no room to wait in: the bytes go as they are
+    if (int error = WriteAt(bytes.data(), bytes.size(), end_); error != 0) return error;
+    end_ = written_ = end_ + bytes.size();
+    return 0;
+  }
+  while (!bytes.empty()) {
+    std::uint64_t boundary = (written_ / kBlock + 1) * kBlock;  // of the block that written_ is in
+    if (end_ == written_ && bytes.size() >= boundary - end_) {
+      // The whole blocks from here on straight from the bytes, the rest to wait.
+      auto whole = static_cast<std::size_t>((end_ + bytes.size()) / kBlock * kBlock - end_);
+      if (int error = WriteAt(bytes.data(), whole, end_); error != 0) return error;
+      end_ = written_ = end_ + whole;
+      bytes.remove_prefix(whole);
+      continue;
+    }
+    auto take = static_cast<std::size_t>(std::min<std::uint64_t>(bytes.size(), boundary - end_));
+    std::memcpy(staged_.get() + (end_ - written_), bytes.data(), take);
+    end_ += take;
+    bytes.remove_prefix(take);
+    if (end_ == boundary) {
+      if ((error_ = WriteAt(staged_.get(), static_cast<std::size_t>(end_ - written_), written_)) != 0) return error_;
+      written_ = end_;
+    }
+  }
+  return 0;
+}
+
+int KeptFile::Settle() {
+  if (error_ != 0 || end_ == written_) return error_;
+  if ((error_ = WriteAt(staged_.get(), static_cast<std::size_t>(end_ - written_), written_)) != 0) return error_;
+  written_ = end_;
   return 0;
 }
 
 int KeptFile::Cut(std::uint64_t size) {
-  if (::ftruncate(fd_, static_cast<off_t>(size)) != 0) return errno;
+  if (size < written_) {
+    if (::ftruncate(fd_, static_cast<off_t>(size)) != 0) return errno;
+    written_ = size;  // the next bytes wait from here, up to the block boundary after it
+  }
   end_ = size;
   return 0;
 }
@@ -225,14 +264,18 @@ void DocumentSink::Release(std::initializer_list<DocumentSink*> sinks) {
 }
 
 void DocumentSink::Settle() {
-  if (!own_ || memory_.empty()) return;
-  WriteToFile(memory_);
-  std::string().swap(memory_);
+  if (own_ && !memory_.empty()) {
+    WriteToFile(memory_);
+    std::string().swap(memory_);
+  }
+  for (const Part& part : parts_)
+    if (int error = part.File->Settle(); error != 0) RaiseFileError(error);
 }
 
 void DocumentSink::Read(std::uint64_t offset, char* data, std::size_t size) const {
   for (std::size_t at = offset < inFile_ ? PartAt(offset) : parts_.size(); size > 0 && at < parts_.size(); ++at) {
     const Part& part = parts_[at];
+    if (int error = part.File->Settle(); error != 0) RaiseFileError(error);
     std::uint64_t from = part.Offset + (offset - part.Start);
     auto piece = static_cast<std::size_t>(std::min<std::uint64_t>(size, part.Start + part.Size - offset));
     for (std::size_t done = 0; done < piece;) {
@@ -253,6 +296,7 @@ void DocumentSink::Read(std::uint64_t offset, char* data, std::size_t size) cons
 void DocumentSink::WriteTo(Output& out, std::uint64_t from) const {
   for (std::size_t at = from < inFile_ ? PartAt(from) : parts_.size(); at < parts_.size(); ++at) {
     const Part& part = parts_[at];
+    if (int error = part.File->Settle(); error != 0) RaiseFileError(error);
     std::uint64_t skip = from > part.Start ? from - part.Start : 0;
     if (int error = out.CopyFrom(part.File->Fd(), part.Offset + skip, part.Size - skip); error != 0)
       RaiseFileError(error);

@@ -35,6 +35,9 @@ int OpenUnlinkedFile(const std::string& directory, bool tmpfile = true);
 // A temporary file that grows only at its end, written by one thread at a time: the one
 // that a document sink makes for itself, or a thread's own for the text of its pieces. The
 // sinks that refer to its bytes share it, so that it lives as long as they do.
+// Its bytes go to the system in whole aligned blocks, which the page cache keeps in large
+// folios: writing, copying and giving back the pages of the worst log's JSON takes about a
+// fifth less than in the pieces' own sizes. The last block's bytes wait for Settle.
 class KeptFile {
  public:
   // Made in the directory; a file whose Fd is below 0 where none can be made there.
@@ -46,14 +49,24 @@ class KeptFile {
 
   int Fd() const { return fd_; }
   std::uint64_t End() const { return end_; }
-  // The bytes after the end; 0, or errno with the end where it was.
+  // The bytes after the end; 0, or errno with the end where it was. A failed write of bytes
+  // that waited fails every later call: they are lost.
   int Append(std::string_view bytes);
   // Back to its first size bytes; 0 or errno.
   int Cut(std::uint64_t size);
+  // Every byte in the file, before it is read; 0 or the errno of a write that failed. Once
+  // there is nothing left to write, any thread may call it.
+  int Settle();
+
+  static constexpr std::size_t kBlock = std::size_t{256} << 10;
 
  private:
+  int WriteAt(const char* bytes, std::size_t size, std::uint64_t offset);
   int fd_;
   std::uint64_t end_ = 0;
+  std::uint64_t written_ = 0;  // in the file; staged_ holds [written_, end_)
+  std::unique_ptr<char[]> staged_;  // room up to the block boundary after written_
+  int error_ = 0;
 };
 
 class DocumentSink {
