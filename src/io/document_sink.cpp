@@ -250,7 +250,8 @@ void DocumentSink::Release(std::initializer_list<DocumentSink*> sinks) {
   }
   // The files held elsewhere as well go when the last holder lets go.
   std::erase_if(files, [](const std::shared_ptr<KeptFile>& file) { return file.use_count() > 1; });
-  constexpr unsigned kClosers = 4;  // more gain nothing: the page cache is given back under a lock or two
+  // The pages are given back under a lock or two: beyond eight threads there is no gain.
+  constexpr unsigned kClosers = 8;
   if (files.size() < 2) return;
   std::atomic<std::size_t> next = 0;
   auto close = [&](unsigned) {
