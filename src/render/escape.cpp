@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstring>
 #include <optional>
 
 #include "base/utf8.h"
@@ -31,8 +32,27 @@ void AppendCents(std::string& out, WideWhole cents) {
   out += static_cast<char>('0' + cents % 10);
 }
 
+// A number below 10^8 as eight digits, leading zeros and all.
+static char* PutEight(char* out, std::uint64_t value) {
+  std::uint64_t x = EightDigits(value) + 0x3030303030303030;
+  std::memcpy(out, &x, 8);
+  return out + 8;
+}
+
+char* PutWholeDigits(char* out, std::uint64_t magnitude) {
+  // The digits before the last eight (before the last sixteen), then those in eights.
+  std::uint64_t low = magnitude % 100000000, high = magnitude / 100000000;
+  if (high >= 100000000) {
+    out = PutWhole(out, static_cast<std::int64_t>(high / 100000000));
+    out = PutEight(out, high % 100000000);
+  } else {
+    out = PutWhole(out, static_cast<std::int64_t>(high));
+  }
+  return PutEight(out, low);
+}
+
 char* PutCents(char* out, std::int64_t cents) {
-  out = std::to_chars(out, out + 20, cents / 100).ptr;
+  out = PutWhole(out, cents / 100);
   *out++ = '.';
   *out++ = static_cast<char>('0' + cents % 100 / 10);
   *out++ = static_cast<char>('0' + cents % 10);

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -38,64 +39,118 @@ static char* RoomFor(std::string& room, std::size_t bound) {
 static char* Put(char* out, std::string_view text) { return std::copy(text.begin(), text.end(), out); }
 
 // The bytes at most of a number as it is (64 bits and a sign) or an amount.
-constexpr std::size_t kNumberBound = std::max<std::size_t>(24, kCentsBound);
+constexpr std::size_t kNumberBound = std::max(kWholeBound, kCentsBound);
 // The bytes at most of a period, "YYYY-MM-DD".
 constexpr std::size_t kPeriodBound = MonthNumber::kTextBound + 3;
 // The bytes at most of the fixed texts of a row around its texts and numbers.
 constexpr std::size_t kRowTextBound = 64;
 
-// "YYYY-MM" for a month row of a valid month text and a four-digit year, "YYYY" for the
-// year row of such a year (no month text), at out; nothing otherwise. It sorts where the
-// month texts do not.
-static char* PutPeriod(char* out, std::string_view month, std::string_view year) {
-  if (month.empty()) {
-    bool digits = year.size() == 4 && year.find_first_not_of("0123456789") == std::string_view::npos;
-    return digits ? Put(out, year) : out;
-  }
-  std::optional<MonthNumber> number = MonthNumber::FromPeriod({month, year});
-  if (!number) return out;
-  out = Put(out, year);  // its four digits are the year's
+// A row's period at out: "YYYY-MM-DD" of a day (with days) of a valid month text, a day of
+// that month and a four-digit year, "YYYY-MM" of a month of such texts, "YYYY" of a year
+// (without a month) of such a year; nothing otherwise. It sorts where the month texts do not.
+static char* PutRowPeriod(char* out, const PeriodRow& row, bool month, bool day) {
+  int year = MonthNumber::YearOfText(row.Year);
+  if (year < 0) return out;
+  if (!month || (!day && row.Month.empty())) return Put(out, row.Year);  // an empty month text: a year's
+  int number = MonthNumber::MonthOfText(row.Month);
+  if (number == 0 || (day && MonthNumber::DayOfText(row.Day, year, number) == 0)) return out;
+  out = Put(out, row.Year);
   *out++ = '-';
-  *out++ = static_cast<char>('0' + number->Month() / 10);
-  *out++ = static_cast<char>('0' + number->Month() % 10);
+  *out++ = static_cast<char>('0' + number / 10);
+  *out++ = static_cast<char>('0' + number % 10);
+  if (day) {
+    *out++ = '-';
+    out = Put(out, row.Day);
+  }
   return out;
 }
 
-// "YYYY-MM-DD" for a day of a valid month text, a two-digit day of that month and a
-// four-digit year, at out; nothing otherwise.
-static char* PutDayPeriod(char* out, std::string_view month, std::string_view day, std::string_view year) {
-  std::optional<MonthNumber> number = MonthNumber::FromPeriod({month, year});
-  if (!number || !number->DayOf(day)) return out;
-  out = PutPeriod(out, month, year);
-  *out++ = '-';
-  return Put(out, day);
+static std::int64_t SourceValue(RowSource source, const RowFigures& row) {
+  switch (source) {
+    case RowSource::Received: return row.Totals.Received;
+    case RowSource::Sent: return row.Totals.Sent;
+    case RowSource::Total: return row.Total;
+    case RowSource::MByte: return row.MByte;
+    case RowSource::Seconds: return row.Totals.Seconds;
+    case RowSource::Minutes: return row.Minutes();
+    case RowSource::Errors: return row.Totals.Errors;
+    case RowSource::Cost: return row.Cost;
+    case RowSource::Other: break;
+  }
+  return 0;
 }
 
-// A row's period: of its day with days, of its month, or of its year without a month.
-static char* PutRowPeriod(char* out, const PeriodRow& row, bool month, bool day) {
-  if (day) return PutDayPeriod(out, row.Month, row.Day, row.Year);
-  return PutPeriod(out, month ? row.Month : std::string_view(), row.Year);
+// The figure that a column gives: the one that it gives of two rows whose figures all differ.
+static RowSource SourceOf(const RowColumn& column) {
+  auto probe = [](std::int64_t base) {
+    RowFigures row;
+    row.Totals.Received = base + 1;
+    row.Totals.Sent = base + 2;
+    row.Total = base + 3;
+    row.MByte = base + 4;
+    row.Totals.Seconds = (base + 1000) * 60;  // its minutes too differ from every other
+    row.Totals.Errors = base + 7;
+    row.Cost = base + 8;
+    return row;
+  };
+  const RowFigures probes[] = {probe(0), probe(10)};
+  for (auto source = RowSource::Received; source != RowSource::Other;
+       source = static_cast<RowSource>(static_cast<int>(source) + 1)) {
+    bool same = column.Amount == (source == RowSource::Cost);
+    for (const RowFigures& row : probes) same = same && column.Value(row) == SourceValue(source, row);
+    if (same) return source;
+  }
+  return RowSource::Other;
 }
 
-RowNumbers::RowNumbers(bool costs, bool json) : Columns(RowColumns(costs)) {
+// The columns that RowColumns gives, in its order, as the straight code writes them: any
+// other columns (or order) go by their Values.
+constexpr RowSource kUsualSources[] = {RowSource::Received, RowSource::Sent,    RowSource::Total,
+                                       RowSource::MByte,    RowSource::Seconds, RowSource::Minutes,
+                                       RowSource::Errors,   RowSource::Cost};
+constexpr std::size_t kUsualCount = std::size(kUsualSources);
+
+RowNumbers::RowNumbers(bool costs, bool json, bool straight) : Columns(RowColumns(costs)) {
   for (const RowColumn& column : Columns) {
     std::string before = json ? std::string(Before.empty() ? "" : ",") + '"' + std::string(column.Name) + "\":" : ",";
     Sizes.push_back(before.size());
     before.resize(std::max(before.size(), kPiece));
     Bound += before.size() + kNumberBound;
     Before.push_back(std::move(before));
+    Sources.push_back(SourceOf(column));
   }
+  Straight = straight && (Columns.size() == kUsualCount || Columns.size() == kUsualCount - 1) &&
+             std::equal(Sources.begin(), Sources.end(), kUsualSources) &&
+             std::all_of(Sizes.begin(), Sizes.end(), [](std::size_t size) { return size <= kPiece; });
+  for (const std::string& before : Before) pieces_.append(before, 0, kPiece);
+}
+
+template <std::size_t... kColumn>
+char* RowNumbers::PutStraight(char* out, const RowFigures& row, std::index_sequence<kColumn...>) const {
+  auto column = [&]<std::size_t kI>(std::integral_constant<std::size_t, kI>) {
+    constexpr RowSource kSource = kUsualSources[kI];
+    std::memcpy(out, pieces_.data() + kI * kPiece, kPiece);
+    out += Sizes[kI];
+    if constexpr (kSource == RowSource::Cost) out = PutCents(out, Cents(row.Cost));
+    else out = PutWhole(out, SourceValue(kSource, row));
+  };
+  (column(std::integral_constant<std::size_t, kColumn>()), ...);
+  return out;
 }
 
 // A number as it is; an amount (a cost, never below 0) rounded half away from zero to
 // hundredths.
 char* RowNumbers::Put(char* out, const RowFigures& row) const {
+  if (Straight) {
+    return Columns.size() == kUsualCount ? PutStraight(out, row, std::make_index_sequence<kUsualCount>())
+                                         : PutStraight(out, row, std::make_index_sequence<kUsualCount - 1>());
+  }
   for (std::size_t i = 0; i < Columns.size(); ++i) {
     std::size_t size = Sizes[i];
     std::memcpy(out, Before[i].data(), size <= kPiece ? kPiece : size);  // a fixed size is one move
     out += size;
     std::int64_t value = Columns[i].Value(row);
-    out = Columns[i].Amount ? PutCents(out, Cents(value)) : std::to_chars(out, out + kNumberBound, value).ptr;
+    out = Columns[i].Amount ? PutCents(out, Cents(value)) : PutWhole(out, value);
   }
   return out;
 }
