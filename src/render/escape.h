@@ -35,14 +35,14 @@ constexpr std::size_t kWholeBound = 24;
 char* PutWholeDigits(char* out, std::uint64_t magnitude);  // more than 8 digits
 // The eight digits of a number below 10^8 as bytes of 0 to 9, the first in the lowest byte:
 // halves of four digits, then quarters of two, then bytes.
-constexpr std::uint64_t EightDigits(std::uint64_t value) {
+[[gnu::always_inline]] constexpr std::uint64_t EightDigits(std::uint64_t value) {
   std::uint64_t x = value / 10000 | value % 10000 << 32;
   std::uint64_t high = (x * 10486 >> 20) & 0x0000007F0000007F;  // / 100 of each half below 10000
   x = high | (x - high * 100) << 16;
   high = (x * 103 >> 10) & 0x000F000F000F000F;  // / 10 of each quarter below 100
   return high | (x - high * 10) << 8;
 }
-inline char* PutWhole(char* out, std::int64_t value) {
+[[gnu::always_inline]] inline char* PutWhole(char* out, std::int64_t value) {
   if constexpr (std::endian::native != std::endian::little) {
     return std::to_chars(out, out + kWholeBound, value).ptr;
   } else {
@@ -50,6 +50,10 @@ inline char* PutWhole(char* out, std::int64_t value) {
     if (value < 0) {
       *out++ = '-';
       magnitude = 0 - magnitude;
+    }
+    if (magnitude < 10) {  // the usual errors, and the like
+      *out = static_cast<char>('0' + magnitude);
+      return out + 1;
     }
     if (magnitude >= 100000000) return PutWholeDigits(out, magnitude);
     std::uint64_t x = EightDigits(magnitude);

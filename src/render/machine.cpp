@@ -29,7 +29,7 @@ static void AppendNumber(std::string& out, std::int64_t value) {
   out.append(text, std::to_chars(text, text + sizeof text, value).ptr);
 }
 
-// A row is put together at the start of room, made once for the longest row it can be (and
+// A text is put together at the start of room, made once for the longest it can be (and
 // again only for a longer one), so that no piece of it checks the capacity.
 static char* RoomFor(std::string& room, std::size_t bound) {
   if (room.size() < bound) room.resize(bound);
@@ -175,7 +175,7 @@ void CsvRenderer::Shape(const ReportShape& shape) {
 void CsvRenderer::AppendRow(std::string_view kind, const PeriodRow& row, bool month, bool day) {
   std::size_t bound = kRowTextBound + kind.size() + CsvFieldBound(row.Year.size()) + CsvFieldBound(row.Month.size()) +
                       CsvFieldBound(row.Day.size()) + numbers_.Bound + kPeriodBound;
-  char* start = RoomFor(row_, bound);
+  char* start = rows_.Room(bound);
   char* out = Put(start, kind);
   *out++ = ',';
   out = PutCsvField(out, row.Year);
@@ -189,7 +189,7 @@ void CsvRenderer::AppendRow(std::string_view kind, const PeriodRow& row, bool mo
   *out++ = ',';
   out = PutRowPeriod(out, row, month, day);
   *out++ = '\n';
-  rows_.Append({start, static_cast<std::size_t>(out - start)});
+  rows_.Commit(static_cast<std::size_t>(out - start));
 }
 
 void CsvRenderer::MonthEnded(const PeriodRow& month) { AppendRow("month", month, true, false); }
@@ -199,18 +199,18 @@ void CsvRenderer::MonthSummed(const PeriodRow& month) { MonthEnded(month); }
 
 void CsvRenderer::ConnectionEnded(const ConnectionRow& row) {
   std::string_view name = ShownName(row.Name);
-  char* start = RoomFor(row_, kRowTextBound + CsvFieldBound(name.size()) + numbers_.Bound);
+  char* start = rows_.Room(kRowTextBound + CsvFieldBound(name.size()) + numbers_.Bound);
   char* out = PutCsvField(Put(start, "connection,"), name);
   out = numbers_.Put(out, row);
   *out++ = '\n';
-  rows_.Append({start, static_cast<std::size_t>(out - start)});
+  rows_.Commit(static_cast<std::size_t>(out - start));
 }
 
 void CsvRenderer::ConnectionsTotal(const ConnectionRow& total) {
-  char* start = RoomFor(row_, kRowTextBound + numbers_.Bound);
+  char* start = rows_.Room(kRowTextBound + numbers_.Bound);
   char* out = numbers_.Put(Put(start, "total,"), total);
   *out++ = '\n';
-  rows_.Append({start, static_cast<std::size_t>(out - start)});
+  rows_.Commit(static_cast<std::size_t>(out - start));
 }
 // With no record counted there is only the header. The rows go out as they are, without a
 // copy: a document of gigabytes would take seconds more, with no look at an interrupt.
@@ -238,7 +238,7 @@ void CsvRenderer::TakeRows(Renderer& piece) { rows_.Append(static_cast<CsvRender
 void JsonRenderer::AppendPeriodRow(DocumentSink& array, const PeriodRow& row, bool month, bool day) {
   std::size_t bound = kRowTextBound + JsonStringBound(row.Year.size()) + JsonStringBound(row.Month.size()) +
                       JsonStringBound(row.Day.size()) + numbers_.Bound + kPeriodBound;
-  char* start = RoomFor(element_, bound);
+  char* start = array.Room(bound);
   char* out = PutJsonString(Put(start, ",{\"year\":"), row.Year);
   if (month) out = PutJsonString(Put(out, ",\"month\":"), row.Month);
   if (day) out = PutJsonString(Put(out, ",\"day\":"), row.Day);
@@ -256,7 +256,7 @@ void JsonRenderer::AppendPeriodRow(DocumentSink& array, const PeriodRow& row, bo
     *out++ = '"';
   }
   *out++ = '}';
-  array.Append({start, static_cast<std::size_t>(out - start)});
+  array.Commit(static_cast<std::size_t>(out - start));
 }
 
 void JsonRenderer::MonthEnded(const PeriodRow& month) { AppendPeriodRow(months_, month, true, false); }
@@ -266,13 +266,13 @@ void JsonRenderer::MonthSummed(const PeriodRow& month) { MonthEnded(month); }
 
 void JsonRenderer::ConnectionEnded(const ConnectionRow& row) {
   std::string_view name = ShownName(row.Name);
-  char* start = RoomFor(element_, kRowTextBound + JsonStringBound(name.size()) + numbers_.Bound);
+  char* start = connections_.Room(kRowTextBound + JsonStringBound(name.size()) + numbers_.Bound);
   char* out = Put(start, ",{\"name\":");
   out = row.Name.empty() ? Put(out, "null") : PutJsonString(out, name);
   *out++ = ',';
   out = numbers_.Put(out, row);
   *out++ = '}';
-  connections_.Append({start, static_cast<std::size_t>(out - start)});
+  connections_.Commit(static_cast<std::size_t>(out - start));
 }
 
 void JsonRenderer::ConnectionsTotal(const ConnectionRow& total) {

@@ -79,7 +79,6 @@ class CsvRenderer final : public Renderer {
   Output* out_ = nullptr;
   std::string header_;
   RowNumbers numbers_;
-  std::string row_;  // the room of the row being put together
   DocumentSink rows_;
   const DocumentSink* document_ = nullptr;  // a piece's: the document that its rows go into
   std::uint64_t stretch_ = 0;
@@ -128,7 +127,7 @@ class JsonRenderer final : public Renderer {
   Output* out_ = nullptr;
   std::optional<std::string> connection_;  // the name as typed on the command line, or none
   bool connectionUtf8_ = false;  // typed in UTF-8, not Latin-1
-  std::string element_;  // the room of the element being put together
+  std::string element_;  // the room of the total being put together
   // The arrays' elements, each after a comma, which the document leaves out before the first.
   DocumentSink months_, years_, days_, connections_;
   std::array<std::uint64_t, 3> stretch_{};  // of months_, years_ and days_
