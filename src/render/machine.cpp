@@ -105,9 +105,8 @@ static RowSource SourceOf(const RowColumn& column) {
 
 // The columns that RowColumns gives, in its order, as the straight code writes them: any
 // other columns (or order) go by their Values.
-constexpr RowSource kUsualSources[] = {RowSource::Received, RowSource::Sent,    RowSource::Total,
-                                       RowSource::MByte,    RowSource::Seconds, RowSource::Minutes,
-                                       RowSource::Errors,   RowSource::Cost};
+constexpr RowSource kUsualSources[] = {RowSource::Received, RowSource::Sent,    RowSource::Total,  RowSource::MByte,
+                                       RowSource::Seconds,  RowSource::Minutes, RowSource::Errors, RowSource::Cost};
 constexpr std::size_t kUsualCount = std::size(kUsualSources);
 
 RowNumbers::RowNumbers(bool costs, bool json, bool straight) : Columns(RowColumns(costs)) {
