@@ -51,18 +51,17 @@ constexpr std::size_t kRowTextBound = 64;
 static char* PutRowPeriod(char* out, const PeriodRow& row, bool month, bool day) {
   int year = MonthNumber::YearOfText(row.Year);
   if (year < 0) return out;
-  if (!month || (!day && row.Month.empty())) return Put(out, row.Year);  // an empty month text: a year's
+  std::memcpy(out, row.Year.data(), 4);  // its size is the one checked
+  if (!month || (!day && row.Month.empty())) return out + 4;  // an empty month text: a year's
   int number = MonthNumber::MonthOfText(row.Month);
   if (number == 0 || (day && MonthNumber::DayOfText(row.Day, year, number) == 0)) return out;
-  out = Put(out, row.Year);
-  *out++ = '-';
-  *out++ = static_cast<char>('0' + number / 10);
-  *out++ = static_cast<char>('0' + number % 10);
-  if (day) {
-    *out++ = '-';
-    out = Put(out, row.Day);
-  }
-  return out;
+  out[4] = '-';
+  out[5] = static_cast<char>('0' + number / 10);
+  out[6] = static_cast<char>('0' + number % 10);
+  if (!day) return out + 7;
+  out[7] = '-';
+  std::memcpy(out + 8, row.Day.data(), 2);  // its size is the one checked
+  return out + 10;
 }
 
 static std::int64_t SourceValue(RowSource source, const RowFigures& row) {
