@@ -72,10 +72,10 @@ class DocumentSink {
   // the whole document beyond the file-size limit (EFBIG), in memory or not.
   void Append(std::string_view text);
 
-  // Text written in place: Room gives where size bytes may be written after all that came
-  // before, and Commit, with nothing else done to the sink between the two, appends the first
-  // size of them (at most the room's), as Append would. In the memory of a sink in memory
-  // alone; beside it, then appended, in one that may go on into a file.
+  // Text put together in room: Room gives where size bytes may be written, and Commit, with
+  // nothing else done to the sink between the two, appends the first size of them (at most
+  // the room's), as Append would. The room stands beside the memory: a string grows only by
+  // filling, and filling the whole room for every text costs more than the copy.
   char* Room(std::size_t size) {
     if (spare_.size() < size) spare_.resize(size);
     return spare_.data();
