@@ -156,7 +156,8 @@ TEST(Escape, PutWholeAsToChars) {
     for (std::int64_t value : {power, power - 1, power + 1, 10 * power - 1}) values.push_back(value);
   std::mt19937_64 random(1907);
   for (int i = 0; i < 20000; ++i) values.push_back(static_cast<std::int64_t>(random() >> (random() % 64)));
-  for (std::size_t i = 0, count = values.size(); i < count; ++i) values.push_back(-values[i]);
+  for (std::size_t i = 0, count = values.size(); i < count; ++i)
+    if (values[i] != bottom) values.push_back(-values[i]);
   for (std::int64_t value : values) {
     char expected[kWholeBound];
     std::string_view text(
