@@ -1,6 +1,7 @@
 // Texts made safe for JSON and XML: the dialer's Latin-1 bytes, and text typed in UTF-8.
 #include "render/escape.h"
 
+#include <charconv>
 #include <cstdint>
 #include <limits>
 #include <random>
@@ -142,6 +143,29 @@ TEST(Escape, PutCentsAsAppendCents) {
     std::string expected;
     AppendCents(expected, cents);
     EXPECT_EQ(InRoom(kCentsBound, [&](char* out) { return PutCents(out, cents); }), expected) << cents;
+  }
+}
+
+// As std::to_chars writes it, eight digits at a time: at every number of digits and the
+// ends of each (0, 9...9 and 10...0), the ends of 64 bits, and random numbers of every
+// length; and never a byte beyond the bound, though it writes up to eight at once.
+TEST(Escape, PutWholeAsToChars) {
+  const std::int64_t top = std::numeric_limits<std::int64_t>::max(), bottom = std::numeric_limits<std::int64_t>::min();
+  std::vector<std::int64_t> values = {0, top, top - 1, bottom, bottom + 1};
+  for (std::int64_t power = 1; power <= top / 10; power *= 10)
+    for (std::int64_t value : {power, power - 1, power + 1, 10 * power - 1}) values.push_back(value);
+  std::mt19937_64 random(1907);
+  for (int i = 0; i < 20000; ++i) values.push_back(static_cast<std::int64_t>(random() >> (random() % 64)));
+  for (std::size_t i = 0, count = values.size(); i < count; ++i)
+    if (values[i] != bottom) values.push_back(-values[i]);
+  for (std::int64_t value : values) {
+    char expected[kWholeBound];
+    std::string_view text(
+        expected, static_cast<std::size_t>(std::to_chars(expected, expected + kWholeBound, value).ptr - expected));
+    std::string room(kWholeBound + 8, '#');
+    char* end = PutWhole(room.data(), value);
+    ASSERT_EQ(std::string_view(room.data(), static_cast<std::size_t>(end - room.data())), text) << value;
+    ASSERT_EQ(room.substr(kWholeBound), std::string(8, '#')) << value;
   }
 }
 

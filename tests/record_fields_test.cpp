@@ -4,6 +4,8 @@
 #include "records/month_number.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <optional>
 #include <random>
@@ -131,6 +133,56 @@ TEST(MonthNumber, FromPeriodTakesExactMonthTextsAndFourDigits) {
         Row{"Jan", "-003"}, Row{"Jan", ""}}) {
     EXPECT_FALSE(MonthNumber::FromPeriod({row.month, row.year})) << row.month << " " << row.year;
   }
+}
+
+// The perfect hash of the month texts against a search of them, for every text of three
+// bytes; and the year's four digits checked at once against one at a time, for every byte
+// at every place.
+TEST(MonthNumber, MonthAndYearOfTextAsOneAtATime) {
+  const std::string_view months = "JanFebMarAprMayJunJulAugSepOctNovDec";
+  for (std::uint32_t bytes = 0; bytes < (1u << 24); ++bytes) {
+    const char text[3] = {static_cast<char>(bytes & 0xFF), static_cast<char>(bytes >> 8 & 0xFF),
+                          static_cast<char>(bytes >> 16)};
+    std::size_t at = months.find(std::string_view(text, 3));
+    int expected = at != std::string_view::npos && at % 3 == 0 ? static_cast<int>(at / 3) + 1 : 0;
+    ASSERT_EQ(MonthNumber::MonthOfText(std::string_view(text, 3)), expected) << bytes;
+  }
+  for (std::string_view text : {"", "J", "Ja", "Janu", "Jan "}) EXPECT_EQ(MonthNumber::MonthOfText(text), 0) << text;
+  for (std::size_t place = 0; place < 4; ++place)
+    for (int byte = 0; byte < 256; ++byte) {
+      std::string year = "1997";
+      year[place] = static_cast<char>(byte);
+      bool digits = byte >= '0' && byte <= '9';
+      EXPECT_EQ(MonthNumber::YearOfText(year), digits ? std::stoi(year) : -1) << testing::PrintToString(year);
+    }
+  for (std::string_view text : {"", "199", "19970", "0000", "9999"})
+    EXPECT_EQ(MonthNumber::YearOfText(text), text.size() == 4 ? std::stoi(std::string(text)) : -1) << text;
+}
+
+// The day of a day text as the calendar has it (DayOf), in years that are leap years and
+// years that are not, at the ends of the months and beyond.
+TEST(MonthNumber, DayOfTextAsTheCalendar) {
+  std::vector<std::string> days = {"",
+                                   "1",
+                                   "001",
+                                   "+1",
+                                   " 1",
+                                   "1 ",
+                                   "0x",
+                                   "\xb1"
+                                   "1",
+                                   "-1"};
+  for (int day = 0; day < 100; ++day)
+    days.push_back({static_cast<char>('0' + day / 10), static_cast<char>('0' + day % 10)});
+  for (int year : {0, 1, 4, 100, 400, 1900, 1996, 1997, 2000, 2003, 2004, 2100, 9999})
+    for (int month = 1; month <= 12; ++month)
+      for (const std::string& day : days) {
+        std::optional<std::chrono::year_month_day> date = MonthNumber::Of(year, month).DayOf(day);
+        int expected = date ? static_cast<int>(static_cast<unsigned>(date->day())) : 0;
+        EXPECT_EQ(MonthNumber::DayOfText(day, year, month), expected) << year << " " << month << " " << day;
+      }
+  EXPECT_EQ(MonthNumber::DayOfText("01", 2003, 0), 0);
+  EXPECT_EQ(MonthNumber::DayOfText("01", 2003, 13), 0);
 }
 
 TEST(ToUpperAscii, MapsOnlyAtoZ) {

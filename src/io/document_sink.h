@@ -85,6 +85,19 @@ class DocumentSink {
   // the whole document beyond the file-size limit (EFBIG), in memory or not.
   void Append(std::string_view text);
 
+  // Text put together in room: Room gives where size bytes may be written, and Commit, with
+  // nothing else done to the sink between the two, appends the first size of them (at most
+  // the room's), as Append would. The room stands beside the memory: a string grows only by
+  // filling, and filling the whole room for every text costs more than the copy.
+  char* Room(std::size_t size) {
+    if (spare_.size() < size) spare_.resize(size);
+    return spare_.data();
+  }
+  void Commit(std::size_t size) {
+    if (place_) return Append(std::string_view(spare_.data(), size));
+    memory_.append(spare_.data(), size);
+  }
+
   // A piece's text after all that came before: the bytes that it keeps in files go on as
   // references to them, those in memory as Append. Raises as Append does, and with EFBIG
   // where the document's bytes in files go beyond the file-size limit, as one file's would.
@@ -146,6 +159,8 @@ class DocumentSink {
   std::vector<Part> parts_;  // the first bytes, in files
   std::uint64_t inFile_ = 0;  // their size
   std::string memory_;  // the bytes after them
+  std::size_t roomAt_ = 0;  // where the room that Room gave begins in memory_
+  std::string spare_;  // the room that Room gives beside memory_
 };
 
 }  // namespace zevranto

@@ -22,6 +22,12 @@ struct MonthNumber {
   // A record's period, when its month text is exactly one of Jan ... Dec and its year text
   // four ASCII digits.
   static std::optional<MonthNumber> FromPeriod(const LinePeriod& period);
+  // The parts of FromPeriod: the month of a month text, 1 to 12, or 0 for any other text; the
+  // year of four ASCII digits, or -1 for any other text.
+  static int MonthOfText(std::string_view month);
+  static int YearOfText(std::string_view year);
+  // The day of a text of two ASCII digits where the month (1 to 12) of the year has it, else 0.
+  static int DayOfText(std::string_view day, int year, int month);
   int Year() const { return Value / 12; }
   int Month() const { return Value % 12 + 1; }
   std::chrono::year_month YearMonth() const {

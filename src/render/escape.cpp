@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstring>
 #include <optional>
 
 #include "base/utf8.h"
@@ -31,8 +32,27 @@ void AppendCents(std::string& out, WideWhole cents) {
   out += static_cast<char>('0' + cents % 10);
 }
 
+// A number below 10^8 as eight digits, leading zeros and all.
+static char* PutEight(char* out, std::uint64_t value) {
+  std::uint64_t x = EightDigits(value) + 0x3030303030303030;
+  std::memcpy(out, &x, 8);
+  return out + 8;
+}
+
+char* PutWholeDigits(char* out, std::uint64_t magnitude) {
+  // The digits before the last eight (before the last sixteen), then those in eights.
+  std::uint64_t low = magnitude % 100000000, high = magnitude / 100000000;
+  if (high >= 100000000) {
+    out = PutWhole(out, static_cast<std::int64_t>(high / 100000000));
+    out = PutEight(out, high % 100000000);
+  } else {
+    out = PutWhole(out, static_cast<std::int64_t>(high));
+  }
+  return PutEight(out, low);
+}
+
 char* PutCents(char* out, std::int64_t cents) {
-  out = std::to_chars(out, out + 20, cents / 100).ptr;
+  out = PutWhole(out, cents / 100);
   *out++ = '.';
   *out++ = static_cast<char>('0' + cents % 100 / 10);
   *out++ = static_cast<char>('0' + cents % 10);
@@ -49,20 +69,22 @@ static constexpr std::array<bool, 256> ByteTable(Plain plain) {
   return table;
 }
 
-// The bytes of text from at on that the table holds plain: where the first other one stands.
-static std::size_t PlainFrom(std::string_view text, std::size_t at, const std::array<bool, 256>& plain) {
-  while (at < text.size() && plain[static_cast<unsigned char>(text[at])]) ++at;
-  return at;
-}
-
-static char* Put(char* out, std::string_view text) { return std::copy(text.begin(), text.end(), out); }
-
 // ASCII that needs no quotes.
 static constexpr std::array<bool, 256> kCsvPlain =
     ByteTable([](int byte) { return byte < 0x80 && byte != ',' && byte != '"' && byte != '\r' && byte != '\n'; });
 
+// The plain bytes of text from at on copied to out as they are read, with no call to copy
+// the few bytes of the usual texts: where the first other one stands.
+static std::size_t CopyPlainFrom(std::string_view text, std::size_t at, const std::array<bool, 256>& plain,
+                                 char*& out) {
+  for (; at < text.size() && plain[static_cast<unsigned char>(text[at])]; ++at) *out++ = text[at];
+  return at;
+}
+
 char* PutCsvField(char* out, std::string_view text) {
-  if (PlainFrom(text, 0, kCsvPlain) == text.size()) return Put(out, text);  // the usual field, as it is
+  char* start = out;
+  if (CopyPlainFrom(text, 0, kCsvPlain, out) == text.size()) return out;  // the usual field, as it is
+  out = start;
   bool quoted = text.find_first_of(",\"\r\n") != std::string_view::npos;
   if (quoted) *out++ = '"';
   for (char c : text) {
@@ -130,8 +152,7 @@ static constexpr std::array<bool, 256> kJsonPlain =
 char* PutJsonString(char* out, std::string_view text) {
   *out++ = '"';
   for (std::size_t at = 0;;) {
-    std::size_t plain = PlainFrom(text, at, kJsonPlain);  // a run of plain bytes at once
-    out = Put(out, text.substr(at, plain - at));
+    std::size_t plain = CopyPlainFrom(text, at, kJsonPlain, out);
     if (plain == text.size()) break;
     auto byte = static_cast<unsigned char>(text[plain]);
     at = plain + 1;

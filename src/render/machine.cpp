@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -28,7 +29,7 @@ static void AppendNumber(std::string& out, std::int64_t value) {
   out.append(text, std::to_chars(text, text + sizeof text, value).ptr);
 }
 
-// A row is put together at the start of room, made once for the longest row it can be (and
+// A text is put together at the start of room, made once for the longest it can be (and
 // again only for a longer one), so that no piece of it checks the capacity.
 static char* RoomFor(std::string& room, std::size_t bound) {
   if (room.size() < bound) room.resize(bound);
@@ -38,64 +39,116 @@ static char* RoomFor(std::string& room, std::size_t bound) {
 static char* Put(char* out, std::string_view text) { return std::copy(text.begin(), text.end(), out); }
 
 // The bytes at most of a number as it is (64 bits and a sign) or an amount.
-constexpr std::size_t kNumberBound = std::max<std::size_t>(24, kCentsBound);
+constexpr std::size_t kNumberBound = std::max(kWholeBound, kCentsBound);
 // The bytes at most of a period, "YYYY-MM-DD".
 constexpr std::size_t kPeriodBound = MonthNumber::kTextBound + 3;
 // The bytes at most of the fixed texts of a row around its texts and numbers.
 constexpr std::size_t kRowTextBound = 64;
 
-// "YYYY-MM" for a month row of a valid month text and a four-digit year, "YYYY" for the
-// year row of such a year (no month text), at out; nothing otherwise. It sorts where the
-// month texts do not.
-static char* PutPeriod(char* out, std::string_view month, std::string_view year) {
-  if (month.empty()) {
-    bool digits = year.size() == 4 && year.find_first_not_of("0123456789") == std::string_view::npos;
-    return digits ? Put(out, year) : out;
-  }
-  std::optional<MonthNumber> number = MonthNumber::FromPeriod({month, year});
-  if (!number) return out;
-  out = Put(out, year);  // its four digits are the year's
-  *out++ = '-';
-  *out++ = static_cast<char>('0' + number->Month() / 10);
-  *out++ = static_cast<char>('0' + number->Month() % 10);
-  return out;
-}
-
-// "YYYY-MM-DD" for a day of a valid month text, a two-digit day of that month and a
-// four-digit year, at out; nothing otherwise.
-static char* PutDayPeriod(char* out, std::string_view month, std::string_view day, std::string_view year) {
-  std::optional<MonthNumber> number = MonthNumber::FromPeriod({month, year});
-  if (!number || !number->DayOf(day)) return out;
-  out = PutPeriod(out, month, year);
-  *out++ = '-';
-  return Put(out, day);
-}
-
-// A row's period: of its day with days, of its month, or of its year without a month.
+// A row's period at out: "YYYY-MM-DD" of a day (with days) of a valid month text, a day of
+// that month and a four-digit year, "YYYY-MM" of a month of such texts, "YYYY" of a year
+// (without a month) of such a year; nothing otherwise. It sorts where the month texts do not.
 static char* PutRowPeriod(char* out, const PeriodRow& row, bool month, bool day) {
-  if (day) return PutDayPeriod(out, row.Month, row.Day, row.Year);
-  return PutPeriod(out, month ? row.Month : std::string_view(), row.Year);
+  int year = MonthNumber::YearOfText(row.Year);
+  if (year < 0) return out;
+  std::memcpy(out, row.Year.data(), 4);  // its size is the one checked
+  if (!month || (!day && row.Month.empty())) return out + 4;  // an empty month text: a year's
+  int number = MonthNumber::MonthOfText(row.Month);
+  if (number == 0 || (day && MonthNumber::DayOfText(row.Day, year, number) == 0)) return out;
+  out[4] = '-';
+  out[5] = static_cast<char>('0' + number / 10);
+  out[6] = static_cast<char>('0' + number % 10);
+  if (!day) return out + 7;
+  out[7] = '-';
+  std::memcpy(out + 8, row.Day.data(), 2);  // its size is the one checked
+  return out + 10;
 }
 
-RowNumbers::RowNumbers(bool costs, bool json) : Columns(RowColumns(costs)) {
+static std::int64_t SourceValue(RowSource source, const RowFigures& row) {
+  switch (source) {
+    case RowSource::Received: return row.Totals.Received;
+    case RowSource::Sent: return row.Totals.Sent;
+    case RowSource::Total: return row.Total;
+    case RowSource::MByte: return row.MByte;
+    case RowSource::Seconds: return row.Totals.Seconds;
+    case RowSource::Minutes: return row.Minutes();
+    case RowSource::Errors: return row.Totals.Errors;
+    case RowSource::Cost: return row.Cost;
+    case RowSource::Other: break;
+  }
+  return 0;
+}
+
+// The figure that a column gives: the one that it gives of two rows whose figures all differ.
+static RowSource SourceOf(const RowColumn& column) {
+  auto probe = [](std::int64_t base) {
+    RowFigures row;
+    row.Totals.Received = base + 1;
+    row.Totals.Sent = base + 2;
+    row.Total = base + 3;
+    row.MByte = base + 4;
+    row.Totals.Seconds = (base + 1000) * 60;  // its minutes too differ from every other
+    row.Totals.Errors = base + 7;
+    row.Cost = base + 8;
+    return row;
+  };
+  const RowFigures probes[] = {probe(0), probe(10)};
+  for (auto source = RowSource::Received; source != RowSource::Other;
+       source = static_cast<RowSource>(static_cast<int>(source) + 1)) {
+    bool same = column.Amount == (source == RowSource::Cost);
+    for (const RowFigures& row : probes) same = same && column.Value(row) == SourceValue(source, row);
+    if (same) return source;
+  }
+  return RowSource::Other;
+}
+
+// The columns that RowColumns gives, in its order, as the straight code writes them: any
+// other columns (or order) go by their Values.
+constexpr RowSource kUsualSources[] = {RowSource::Received, RowSource::Sent,    RowSource::Total,  RowSource::MByte,
+                                       RowSource::Seconds,  RowSource::Minutes, RowSource::Errors, RowSource::Cost};
+constexpr std::size_t kUsualCount = std::size(kUsualSources);
+
+RowNumbers::RowNumbers(bool costs, bool json, bool straight) : Columns(RowColumns(costs)) {
   for (const RowColumn& column : Columns) {
     std::string before = json ? std::string(Before.empty() ? "" : ",") + '"' + std::string(column.Name) + "\":" : ",";
     Sizes.push_back(before.size());
     before.resize(std::max(before.size(), kPiece));
     Bound += before.size() + kNumberBound;
     Before.push_back(std::move(before));
+    Sources.push_back(SourceOf(column));
   }
+  Straight = straight && (Columns.size() == kUsualCount || Columns.size() == kUsualCount - 1) &&
+             std::equal(Sources.begin(), Sources.end(), kUsualSources) &&
+             std::all_of(Sizes.begin(), Sizes.end(), [](std::size_t size) { return size <= kPiece; });
+  for (const std::string& before : Before) pieces_.append(before, 0, kPiece);
+}
+
+template <std::size_t... kColumn>
+char* RowNumbers::PutStraight(char* out, const RowFigures& row, std::index_sequence<kColumn...>) const {
+  auto column = [&]<std::size_t kI>(std::integral_constant<std::size_t, kI>) {
+    constexpr RowSource kSource = kUsualSources[kI];
+    std::memcpy(out, pieces_.data() + kI * kPiece, kPiece);
+    out += Sizes[kI];
+    if constexpr (kSource == RowSource::Cost) out = PutCents(out, Cents(row.Cost));
+    else out = PutWhole(out, SourceValue(kSource, row));
+  };
+  (column(std::integral_constant<std::size_t, kColumn>()), ...);
+  return out;
 }
 
 // A number as it is; an amount (a cost, never below 0) rounded half away from zero to
 // hundredths.
 char* RowNumbers::Put(char* out, const RowFigures& row) const {
+  if (Straight) {
+    return Columns.size() == kUsualCount ? PutStraight(out, row, std::make_index_sequence<kUsualCount>())
+                                         : PutStraight(out, row, std::make_index_sequence<kUsualCount - 1>());
+  }
   for (std::size_t i = 0; i < Columns.size(); ++i) {
     std::size_t size = Sizes[i];
     std::memcpy(out, Before[i].data(), size <= kPiece ? kPiece : size);  // a fixed size is one move
     out += size;
     std::int64_t value = Columns[i].Value(row);
-    out = Columns[i].Amount ? PutCents(out, Cents(value)) : std::to_chars(out, out + kNumberBound, value).ptr;
+    out = Columns[i].Amount ? PutCents(out, Cents(value)) : PutWhole(out, value);
   }
   return out;
 }
@@ -120,7 +173,7 @@ void CsvRenderer::Shape(const ReportShape& shape) {
 void CsvRenderer::AppendRow(std::string_view kind, const PeriodRow& row, bool month, bool day) {
   std::size_t bound = kRowTextBound + kind.size() + CsvFieldBound(row.Year.size()) + CsvFieldBound(row.Month.size()) +
                       CsvFieldBound(row.Day.size()) + numbers_.Bound + kPeriodBound;
-  char* start = RoomFor(row_, bound);
+  char* start = rows_.Room(bound);
   char* out = Put(start, kind);
   *out++ = ',';
   out = PutCsvField(out, row.Year);
@@ -134,7 +187,7 @@ void CsvRenderer::AppendRow(std::string_view kind, const PeriodRow& row, bool mo
   *out++ = ',';
   out = PutRowPeriod(out, row, month, day);
   *out++ = '\n';
-  rows_.Append({start, static_cast<std::size_t>(out - start)});
+  rows_.Commit(static_cast<std::size_t>(out - start));
 }
 
 void CsvRenderer::MonthEnded(const PeriodRow& month) { AppendRow("month", month, true, false); }
@@ -144,18 +197,18 @@ void CsvRenderer::MonthSummed(const PeriodRow& month) { MonthEnded(month); }
 
 void CsvRenderer::ConnectionEnded(const ConnectionRow& row) {
   std::string_view name = ShownName(row.Name);
-  char* start = RoomFor(row_, kRowTextBound + CsvFieldBound(name.size()) + numbers_.Bound);
+  char* start = rows_.Room(kRowTextBound + CsvFieldBound(name.size()) + numbers_.Bound);
   char* out = PutCsvField(Put(start, "connection,"), name);
   out = numbers_.Put(out, row);
   *out++ = '\n';
-  rows_.Append({start, static_cast<std::size_t>(out - start)});
+  rows_.Commit(static_cast<std::size_t>(out - start));
 }
 
 void CsvRenderer::ConnectionsTotal(const ConnectionRow& total) {
-  char* start = RoomFor(row_, kRowTextBound + numbers_.Bound);
+  char* start = rows_.Room(kRowTextBound + numbers_.Bound);
   char* out = numbers_.Put(Put(start, "total,"), total);
   *out++ = '\n';
-  rows_.Append({start, static_cast<std::size_t>(out - start)});
+  rows_.Commit(static_cast<std::size_t>(out - start));
 }
 // With no record counted there is only the header. The rows go out as they are, without a
 // copy: a document of gigabytes would take seconds more, with no look at an interrupt.
@@ -183,7 +236,7 @@ void CsvRenderer::TakeRows(Renderer& piece) { rows_.Append(static_cast<CsvRender
 void JsonRenderer::AppendPeriodRow(DocumentSink& array, const PeriodRow& row, bool month, bool day) {
   std::size_t bound = kRowTextBound + JsonStringBound(row.Year.size()) + JsonStringBound(row.Month.size()) +
                       JsonStringBound(row.Day.size()) + numbers_.Bound + kPeriodBound;
-  char* start = RoomFor(element_, bound);
+  char* start = array.Room(bound);
   char* out = PutJsonString(Put(start, ",{\"year\":"), row.Year);
   if (month) out = PutJsonString(Put(out, ",\"month\":"), row.Month);
   if (day) out = PutJsonString(Put(out, ",\"day\":"), row.Day);
@@ -201,7 +254,7 @@ void JsonRenderer::AppendPeriodRow(DocumentSink& array, const PeriodRow& row, bo
     *out++ = '"';
   }
   *out++ = '}';
-  array.Append({start, static_cast<std::size_t>(out - start)});
+  array.Commit(static_cast<std::size_t>(out - start));
 }
 
 void JsonRenderer::MonthEnded(const PeriodRow& month) { AppendPeriodRow(months_, month, true, false); }
@@ -211,13 +264,13 @@ void JsonRenderer::MonthSummed(const PeriodRow& month) { MonthEnded(month); }
 
 void JsonRenderer::ConnectionEnded(const ConnectionRow& row) {
   std::string_view name = ShownName(row.Name);
-  char* start = RoomFor(element_, kRowTextBound + JsonStringBound(name.size()) + numbers_.Bound);
+  char* start = connections_.Room(kRowTextBound + JsonStringBound(name.size()) + numbers_.Bound);
   char* out = Put(start, ",{\"name\":");
   out = row.Name.empty() ? Put(out, "null") : PutJsonString(out, name);
   *out++ = ',';
   out = numbers_.Put(out, row);
   *out++ = '}';
-  connections_.Append({start, static_cast<std::size_t>(out - start)});
+  connections_.Commit(static_cast<std::size_t>(out - start));
 }
 
 void JsonRenderer::ConnectionsTotal(const ConnectionRow& total) {

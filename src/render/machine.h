@@ -12,6 +12,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/number_text.h"
@@ -21,6 +22,9 @@
 
 namespace zevranto {
 
+// Where a column's value comes from, as RowNumbers finds it by asking the column's Value.
+enum class RowSource : std::uint8_t { Received, Sent, Total, MByte, Seconds, Minutes, Errors, Cost, Other };
+
 // The numbers of a row, in the order of RowColumns, each after its text (in CSV a comma, in
 // JSON its name after a comma but before the first), made once for a shape.
 struct RowNumbers {
@@ -29,11 +33,21 @@ struct RowNumbers {
   static constexpr std::size_t kPiece = 16;
   std::vector<std::string> Before;
   std::vector<std::size_t> Sizes;  // of the texts
+  std::vector<RowSource> Sources;  // of the columns
+  // The columns are the usual ones in their usual order, their texts short: written by
+  // straight code, not a call through each column's Value.
+  bool Straight = false;
   std::size_t Bound = 0;  // the most bytes they take
   RowNumbers() = default;
-  RowNumbers(bool costs, bool json);
+  // Without straight, always by the columns' Values.
+  RowNumbers(bool costs, bool json, bool straight = true);
   // At out, which has room for Bound bytes; returns their end.
   char* Put(char* out, const RowFigures& row) const;
+
+ private:
+  template <std::size_t... kColumn>
+  char* PutStraight(char* out, const RowFigures& row, std::index_sequence<kColumn...>) const;
+  std::string pieces_;  // the texts, each at kPiece times its column
 };
 
 class CsvRenderer final : public Renderer {
@@ -65,7 +79,6 @@ class CsvRenderer final : public Renderer {
   Output* out_ = nullptr;
   std::string header_;
   RowNumbers numbers_;
-  std::string row_;  // the room of the row being put together
   DocumentSink rows_;
   const DocumentSink* document_ = nullptr;  // a piece's: the document that its rows go into
   std::uint64_t stretch_ = 0;
@@ -114,7 +127,7 @@ class JsonRenderer final : public Renderer {
   Output* out_ = nullptr;
   std::optional<std::string> connection_;  // the name as typed on the command line, or none
   bool connectionUtf8_ = false;  // typed in UTF-8, not Latin-1
-  std::string element_;  // the room of the element being put together
+  std::string element_;  // the room of the total being put together
   // The arrays' elements, each after a comma, which the document leaves out before the first.
   DocumentSink months_, years_, days_, connections_;
   std::array<std::uint64_t, 3> stretch_{};  // of months_, years_ and days_
