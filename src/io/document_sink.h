@@ -159,7 +159,6 @@ class DocumentSink {
   std::vector<Part> parts_;  // the first bytes, in files
   std::uint64_t inFile_ = 0;  // their size
   std::string memory_;  // the bytes after them
-  std::size_t roomAt_ = 0;  // where the room that Room gave begins in memory_
   std::string spare_;  // the room that Room gives beside memory_
 };
 
