@@ -1,6 +1,7 @@
 #include "render/table.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <string>
 
@@ -86,6 +87,10 @@ bool FitsFixedRow(const RowFigures& figures, bool withCost) {
          Below(figures.Total, kTrafficBound) & Below(figures.MByte, kMByteBound) &
          Below(totals.Seconds, kSecondsBound) & Below(totals.Errors, kErrorsBound) &
          (!withCost | Below(figures.Cost, kCostBound));
+}
+
+bool TableRenderer::FitsFixed(const RowFigures& figures) const {
+  return fixedRows_ && FitsFixedRow(figures, cost_ != nullptr);
 }
 
 void TableRenderer::Shape(const ReportShape& shape) {
@@ -195,35 +200,58 @@ static void CopyLabel(char* at, std::string_view label) {
 }
 
 bool TableRenderer::WriteFixedRow(std::string_view label, const RowFigures& figures) {
-  if (!fixedRows_ || label.size() > RowText::kLabelRoom || !FitsFixedRow(figures, cost_ != nullptr)) return false;
-  const TrafficTotals& totals = figures.Totals;
+  if (label.size() > RowText::kLabelRoom || !FitsFixed(figures)) return false;
   char* row = out_.Room(label.size() + sizeof tail_);
   CopyLabel(row, label);
-  char* tail = row + label.size();
+  PutFixedNumbers(row + label.size(), figures);
+  out_.Commit(label.size() + tailSize_);
+  return true;
+}
+
+bool TableRenderer::WriteFixedPeriodRow(std::uint64_t first, std::uint64_t second, std::size_t size,
+                                        const RowFigures& figures) {
+  if (!FitsFixed(figures)) return false;
+  char* row = out_.Room(2 * sizeof first + sizeof tail_);
+  std::memcpy(row, &first, sizeof first);
+  std::memcpy(row + sizeof first, &second, sizeof second);  // the tail goes over what is beyond the label
+  PutFixedNumbers(row + size, figures);
+  out_.Commit(size + tailSize_);
+  return true;
+}
+
+void TableRenderer::PutFixedNumbers(char* tail, const RowFigures& figures) const {
+  // Every value is read before the first store, which the compiler must take to change
+  // them otherwise; each fits its column, so below its bound.
+  const DigitGrouping& grouping = grouping_;
+  const TrafficTotals& totals = figures.Totals;
+  auto received = static_cast<std::uint64_t>(totals.Received), sent = static_cast<std::uint64_t>(totals.Sent);
+  auto total = static_cast<std::uint64_t>(figures.Total);
+  auto mbyte = static_cast<std::uint32_t>(figures.MByte), errors = static_cast<std::uint32_t>(totals.Errors);
+  auto seconds = static_cast<std::uint32_t>(totals.Seconds + 59);  // of the begun minutes
+  auto cost = static_cast<std::uint64_t>(figures.Cost + 50);  // half up: never below 0 here
+  bool withCost = cost_ != nullptr;
   std::memcpy(tail, tail_, sizeof tail_);  // all of it, in a few stores of fixed size
   // From right to left: a number's leading word may set blanks over the end of the
-  // column before it, which is written after it.
-  if (cost_) {
-    auto cents = static_cast<std::uint64_t>(figures.Cost + 50) / 100;  // half up: never below 0 here
-    std::memcpy(tail + kCostEnd - 2, kLeadingGroups.Bytes[cents % 100 + 100] + 2, 2);
-    grouping_.PutGroupedOverBlanks(tail + kCostEnd - 3, cents / 100);
+  // column before it, which is written after it. The cents and the units, like the
+  // minutes and the hours, come from the same value, so that neither waits for the other.
+  if (withCost) {
+    std::uint64_t cents = cost / 100, units = cost / 10000;
+    std::memcpy(tail + kCostEnd - 2, kLeadingGroups.Bytes[cents - units * 100 + 100] + 2, 2);
+    grouping.PutGroupedOverBlanks(tail + kCostEnd - 3, units);
   }
-  grouping_.PutGroupedOverBlanks(tail + kErrorsEnd, static_cast<std::uint64_t>(totals.Errors));
-  auto minutes = static_cast<std::uint64_t>(totals.Seconds + 59) / 60;
-  std::memcpy(tail + kMinutesEnd - 2, kLeadingGroups.Bytes[minutes % 60 + 100] + 2, 2);
-  std::uint64_t hours = minutes / 60;
+  grouping.PutSmallGroupedOverBlanks(tail + kErrorsEnd, errors);
+  std::uint32_t minutes = seconds / 60, hours = seconds / 3600;
+  std::memcpy(tail + kMinutesEnd - 2, kLeadingGroups.Bytes[minutes - hours * 60 + 100] + 2, 2);
   if (hours < 1000) {
     std::memcpy(tail + kHoursEnd - 4, kLeadingGroups.Bytes[hours], 4);
   } else {
     std::memcpy(tail + kHoursEnd - 4, kLeadingGroups.Bytes[hours / 100 + 100] + 2, 2);
     std::memcpy(tail + kHoursEnd - 2, kLeadingGroups.Bytes[hours % 100 + 100] + 2, 2);
   }
-  grouping_.PutGroupedOverBlanks(tail + kMByteEnd, static_cast<std::uint64_t>(figures.MByte));
-  grouping_.PutGroupedOverBlanks(tail + kTotalEnd, static_cast<std::uint64_t>(figures.Total));
-  grouping_.PutGroupedOverBlanks(tail + kTxEnd, static_cast<std::uint64_t>(totals.Sent));
-  grouping_.PutGroupedOverBlanks(tail + kRxEnd, static_cast<std::uint64_t>(totals.Received));
-  out_.Commit(label.size() + tailSize_);
-  return true;
+  grouping.PutSmallGroupedOverBlanks(tail + kMByteEnd, mbyte);
+  grouping.PutGroupedOverBlanks(tail + kTotalEnd, total);
+  grouping.PutGroupedOverBlanks(tail + kTxEnd, sent);
+  grouping.PutGroupedOverBlanks(tail + kRxEnd, received);
 }
 
 void TableRenderer::WriteGeneralRow(std::string_view label, const RowFigures& figures) {
@@ -261,9 +289,34 @@ static std::size_t PutShort(char* at, std::string_view text, std::size_t most) {
   return size;
 }
 
-// "Jan 2003": the month text (at most three bytes), a blank and the year text (at most four).
+// The common labels are put together in words, their first byte the lowest: on a processor
+// that stores a word so.
+constexpr bool kLabelWords = std::endian::native == std::endian::little;
 
+// The bytes of a text of two, three or four bytes, the first the lowest, read without a
+// byte beyond them: a row's texts may stand in any string.
+static std::uint64_t Word2(std::string_view text) {
+  std::uint16_t bytes;
+  std::memcpy(&bytes, text.data(), 2);
+  return bytes;
+}
+static std::uint64_t Word3(std::string_view text) {
+  return Word2(text) | std::uint64_t{static_cast<unsigned char>(text[2])} << 16;
+}
+static std::uint64_t Word4(std::string_view text) {
+  std::uint32_t bytes;
+  std::memcpy(&bytes, text.data(), 4);
+  return bytes;
+}
+
+constexpr std::uint64_t kBlank = ' ';
+constexpr std::uint64_t kSumWord = 'S' | 'u' << 8 | 'm' << 16 | kBlank << 24;  // "Sum "
+
+// "Jan 2003": the month text (at most three bytes), a blank and the year text (at most four).
 void TableRenderer::MonthEnded(const PeriodRow& month) {
+  if (kLabelWords && month.Month.size() == 3 && month.Year.size() == 4 &&
+      WriteFixedPeriodRow(Word3(month.Month) | kBlank << 24 | Word4(month.Year) << 32, 0, 8, month))
+    return;
   char label[16];
   std::size_t size = PutShort(label, month.Month, 4);
   label[size++] = ' ';
@@ -273,9 +326,11 @@ void TableRenderer::MonthEnded(const PeriodRow& month) {
 
 void TableRenderer::YearEnded(const PeriodRow& year) {
   WriteRuleLine(singleLine_);
-  char label[16] = {'S', 'u', 'm', ' '};
-  std::size_t size = 4 + PutShort(label + 4, year.Year, 4);
-  WriteRow({label, size}, year);
+  if (!kLabelWords || year.Year.size() != 4 || !WriteFixedPeriodRow(kSumWord | Word4(year.Year) << 32, 0, 8, year)) {
+    char label[16] = {'S', 'u', 'm', ' '};
+    std::size_t size = 4 + PutShort(label + 4, year.Year, 4);
+    WriteRow({label, size}, year);
+  }
   WriteRuleLine(doubleLine_);
 }
 
@@ -301,6 +356,12 @@ static std::string_view FilledDayLabel(char (&label)[16], std::size_t size) {
 
 // "Oct 07 2002": the month text, the day text and the year text, each cut from its columns.
 void TableRenderer::DayEnded(const PeriodRow& day) {
+  if (kLabelWords && day.Month.size() == 3 && day.Day.size() == 2 && day.Year.size() == 4) {
+    std::uint64_t year = Word4(day.Year);
+    if (WriteFixedPeriodRow(Word3(day.Month) | kBlank << 24 | Word2(day.Day) << 32 | kBlank << 48 | year << 56,
+                            year >> 8 | kBlank << 24, kDayLabelColumns, day))
+      return;
+  }
   char label[16];
   std::size_t size = PutShort(label, day.Month, 3);
   label[size++] = ' ';
@@ -313,11 +374,15 @@ void TableRenderer::DayEnded(const PeriodRow& day) {
 // "Sum Oct 2002", between the rules that the classic table draws around a year's Sum row.
 void TableRenderer::MonthSummed(const PeriodRow& month) {
   WriteRuleLine(singleLine_);
-  char label[16] = {'S', 'u', 'm', ' '};
-  std::size_t size = 4 + PutShort(label + 4, month.Month, 3);
-  label[size++] = ' ';
-  size += PutShort(label + size, month.Year, 4);
-  WriteRow(FilledDayLabel(label, size), month);
+  if (!kLabelWords || month.Month.size() != 3 || month.Year.size() != 4 ||
+      !WriteFixedPeriodRow(kSumWord | Word3(month.Month) << 32 | kBlank << 56, Word4(month.Year), kDayLabelColumns,
+                           month)) {
+    char label[16] = {'S', 'u', 'm', ' '};
+    std::size_t size = 4 + PutShort(label + 4, month.Month, 3);
+    label[size++] = ' ';
+    size += PutShort(label + size, month.Year, 4);
+    WriteRow(FilledDayLabel(label, size), month);
+  }
   WriteRuleLine(doubleLine_);
 }
 
