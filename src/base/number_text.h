@@ -89,11 +89,17 @@ class DigitGrouping {
   // reciprocal and then two that do not wait for each other.
   bool OneByteThousands() const { return thousandsSize_ == 1; }
   void PutGroupedOverBlanks(char* end, std::uint64_t value) const {
-    for (; value >= 1000000; value /= 1000000, end -= 8) {
-      auto low = static_cast<std::uint32_t>(value % 1000000);
-      std::uint32_t high = low / 1000;
-      std::memcpy(end - 4, groups_[low - high * 1000], 4);
-      std::memcpy(end - 8, groups_[high], 4);
+    if (value >= 1000000) {
+      std::uint64_t high = value / 1000000;
+      PutSixDigits(end, static_cast<std::uint32_t>(value - high * 1000000));
+      end -= 8;
+      value = high;
+      if (value >= 1000000) {  // from 10^12 on: then below 10^6
+        high = value / 1000000;
+        PutSixDigits(end, static_cast<std::uint32_t>(value - high * 1000000));
+        end -= 8;
+        value = high;
+      }
     }
     PutSmallGroupedOverBlanks(end, static_cast<std::uint32_t>(value));
   }
@@ -109,6 +115,14 @@ class DigitGrouping {
   }
 
  private:
+  // Two groups of three digits below 10^6, each after its separator, the leading zeros
+  // written.
+  void PutSixDigits(char* end, std::uint32_t value) const {
+    std::uint32_t high = value / 1000;
+    std::memcpy(end - 4, groups_[value - high * 1000], 4);
+    std::memcpy(end - 8, groups_[high], 4);
+  }
+
   char* PutGeneralForm(char* end, std::int64_t value, std::size_t& columns) const;
   void GeneralForm(std::int64_t value, NumberText& text) const;  // into an empty text
   std::string thousands_;

@@ -82,15 +82,13 @@ static bool Below(std::int64_t value, std::uint64_t bound) { return static_cast<
 
 bool FitsFixedRow(const RowFigures& figures, bool withCost) {
   const TrafficTotals& totals = figures.Totals;
-  // One branch for the row: a negative value is beyond every bound as unsigned.
-  return Below(totals.Received, kTrafficBound) & Below(totals.Sent, kTrafficBound) &
-         Below(figures.Total, kTrafficBound) & Below(figures.MByte, kMByteBound) &
-         Below(totals.Seconds, kSecondsBound) & Below(totals.Errors, kErrorsBound) &
-         (!withCost | Below(figures.Cost, kCostBound));
-}
-
-bool TableRenderer::FitsFixed(const RowFigures& figures) const {
-  return fixedRows_ && FitsFixedRow(figures, cost_ != nullptr);
+  // One branch for the row: a negative value is beyond every bound as unsigned, and the
+  // three columns of traffic share theirs.
+  std::uint64_t traffic =
+      std::max({static_cast<std::uint64_t>(totals.Received), static_cast<std::uint64_t>(totals.Sent),
+                static_cast<std::uint64_t>(figures.Total)});
+  return (traffic < kTrafficBound) & Below(figures.MByte, kMByteBound) & Below(totals.Seconds, kSecondsBound) &
+         Below(totals.Errors, kErrorsBound) & Below(withCost ? figures.Cost : 0, kCostBound);
 }
 
 void TableRenderer::Shape(const ReportShape& shape) {
@@ -199,47 +197,22 @@ static void CopyLabel(char* at, std::string_view label) {
   }
 }
 
-bool TableRenderer::WriteFixedRow(std::string_view label, const RowFigures& figures) {
-  if (label.size() > RowText::kLabelRoom || !FitsFixed(figures)) return false;
-  char* row = out_.Room(label.size() + sizeof tail_);
-  CopyLabel(row, label);
-  PutFixedNumbers(row + label.size(), figures);
-  out_.Commit(label.size() + tailSize_);
-  return true;
-}
-
-bool TableRenderer::WriteFixedPeriodRow(std::uint64_t first, std::uint64_t second, std::size_t size,
-                                        const RowFigures& figures) {
-  if (!FitsFixed(figures)) return false;
-  char* row = out_.Room(2 * sizeof first + sizeof tail_);
-  std::memcpy(row, &first, sizeof first);
-  std::memcpy(row + sizeof first, &second, sizeof second);  // the tail goes over what is beyond the label
-  PutFixedNumbers(row + size, figures);
-  out_.Commit(size + tailSize_);
-  return true;
-}
-
-void TableRenderer::PutFixedNumbers(char* tail, const RowFigures& figures) const {
-  // Every value is read before the first store, which the compiler must take to change
-  // them otherwise; each fits its column, so below its bound.
-  const DigitGrouping& grouping = grouping_;
+[[gnu::always_inline]] inline void TableRenderer::PutFixedNumbers(char* tail, const RowFigures& figures) const {
+  // Each value fits its column, so is below its bound; each is read once, as it is written.
+  const DigitGrouping& grouping = grouping_;  // read once: a store of a byte may change a member
   const TrafficTotals& totals = figures.Totals;
-  auto received = static_cast<std::uint64_t>(totals.Received), sent = static_cast<std::uint64_t>(totals.Sent);
-  auto total = static_cast<std::uint64_t>(figures.Total);
-  auto mbyte = static_cast<std::uint32_t>(figures.MByte), errors = static_cast<std::uint32_t>(totals.Errors);
-  auto seconds = static_cast<std::uint32_t>(totals.Seconds + 59);  // of the begun minutes
-  auto cost = static_cast<std::uint64_t>(figures.Cost + 50);  // half up: never below 0 here
-  bool withCost = cost_ != nullptr;
   std::memcpy(tail, tail_, sizeof tail_);  // all of it, in a few stores of fixed size
   // From right to left: a number's leading word may set blanks over the end of the
   // column before it, which is written after it. The cents and the units, like the
   // minutes and the hours, come from the same value, so that neither waits for the other.
-  if (withCost) {
+  if (cost_) {
+    auto cost = static_cast<std::uint64_t>(figures.Cost + 50);  // half up: never below 0 here
     std::uint64_t cents = cost / 100, units = cost / 10000;
     std::memcpy(tail + kCostEnd - 2, kLeadingGroups.Bytes[cents - units * 100 + 100] + 2, 2);
     grouping.PutGroupedOverBlanks(tail + kCostEnd - 3, units);
   }
-  grouping.PutSmallGroupedOverBlanks(tail + kErrorsEnd, errors);
+  grouping.PutSmallGroupedOverBlanks(tail + kErrorsEnd, static_cast<std::uint32_t>(totals.Errors));
+  auto seconds = static_cast<std::uint32_t>(totals.Seconds + 59);  // of the begun minutes
   std::uint32_t minutes = seconds / 60, hours = seconds / 3600;
   std::memcpy(tail + kMinutesEnd - 2, kLeadingGroups.Bytes[minutes - hours * 60 + 100] + 2, 2);
   if (hours < 1000) {
@@ -248,10 +221,30 @@ void TableRenderer::PutFixedNumbers(char* tail, const RowFigures& figures) const
     std::memcpy(tail + kHoursEnd - 4, kLeadingGroups.Bytes[hours / 100 + 100] + 2, 2);
     std::memcpy(tail + kHoursEnd - 2, kLeadingGroups.Bytes[hours % 100 + 100] + 2, 2);
   }
-  grouping.PutSmallGroupedOverBlanks(tail + kMByteEnd, mbyte);
-  grouping.PutGroupedOverBlanks(tail + kTotalEnd, total);
-  grouping.PutGroupedOverBlanks(tail + kTxEnd, sent);
-  grouping.PutGroupedOverBlanks(tail + kRxEnd, received);
+  grouping.PutSmallGroupedOverBlanks(tail + kMByteEnd, static_cast<std::uint32_t>(figures.MByte));
+  grouping.PutGroupedOverBlanks(tail + kTotalEnd, static_cast<std::uint64_t>(figures.Total));
+  grouping.PutGroupedOverBlanks(tail + kTxEnd, static_cast<std::uint64_t>(totals.Sent));
+  grouping.PutGroupedOverBlanks(tail + kRxEnd, static_cast<std::uint64_t>(totals.Received));
+}
+
+bool TableRenderer::WriteFixedRow(std::string_view label, const RowFigures& figures) {
+  if (!fixedRows_ || label.size() > RowText::kLabelRoom || !FitsFixedRow(figures, cost_ != nullptr)) return false;
+  char* row = out_.Room(label.size() + sizeof tail_);
+  CopyLabel(row, label);
+  PutFixedNumbers(row + label.size(), figures);
+  out_.Commit(label.size() + tailSize_);
+  return true;
+}
+
+[[gnu::always_inline]] inline bool TableRenderer::WriteFixedPeriodRow(std::uint64_t first, std::uint64_t second,
+                                                                      std::size_t size, const RowFigures& figures) {
+  if (!fixedRows_ || !FitsFixedRow(figures, cost_ != nullptr)) return false;
+  char* row = out_.Room(2 * sizeof first + sizeof tail_);
+  std::memcpy(row, &first, sizeof first);
+  std::memcpy(row + sizeof first, &second, sizeof second);  // the tail goes over what is beyond the label
+  PutFixedNumbers(row + size, figures);
+  out_.Commit(size + tailSize_);
+  return true;
 }
 
 void TableRenderer::WriteGeneralRow(std::string_view label, const RowFigures& figures) {
@@ -312,25 +305,50 @@ static std::uint64_t Word4(std::string_view text) {
 constexpr std::uint64_t kBlank = ' ';
 constexpr std::uint64_t kSumWord = 'S' | 'u' << 8 | 'm' << 16 | kBlank << 24;  // "Sum "
 
+// A day's or a month's label of at most 12 bytes, filled with blanks to the first column.
+static std::string_view FilledDayLabel(char (&label)[16], std::size_t size) {
+  for (; size < kDayLabelColumns; ++size) label[size] = ' ';
+  return {label, size};
+}
+
+// The labels of texts of any size, and the rows that are not at fixed places: apart, so
+// that the common row keeps no label of its own.
+void TableRenderer::WriteLabelledRow(const PeriodRow& row, PeriodKind kind) {
+  char label[16] = {'S', 'u', 'm', ' '};
+  std::size_t size = 0;
+  switch (kind) {
+    case PeriodKind::Month:
+      size = PutShort(label, row.Month, 4);
+      label[size++] = ' ';
+      size += PutShort(label + size, row.Year, 4);
+      return WriteRow({label, size}, row);
+    case PeriodKind::YearSum: size = 4 + PutShort(label + 4, row.Year, 4); return WriteRow({label, size}, row);
+    case PeriodKind::Day:
+      size = PutShort(label, row.Month, 3);
+      label[size++] = ' ';
+      size += PutShort(label + size, row.Day, 2);
+      label[size++] = ' ';
+      size += PutShort(label + size, row.Year, 4);
+      return WriteRow(FilledDayLabel(label, size), row);
+    case PeriodKind::MonthSum:
+      size = 4 + PutShort(label + 4, row.Month, 3);
+      label[size++] = ' ';
+      size += PutShort(label + size, row.Year, 4);
+      return WriteRow(FilledDayLabel(label, size), row);
+  }
+}
+
 // "Jan 2003": the month text (at most three bytes), a blank and the year text (at most four).
 void TableRenderer::MonthEnded(const PeriodRow& month) {
-  if (kLabelWords && month.Month.size() == 3 && month.Year.size() == 4 &&
-      WriteFixedPeriodRow(Word3(month.Month) | kBlank << 24 | Word4(month.Year) << 32, 0, 8, month))
-    return;
-  char label[16];
-  std::size_t size = PutShort(label, month.Month, 4);
-  label[size++] = ' ';
-  size += PutShort(label + size, month.Year, 4);
-  WriteRow({label, size}, month);
+  if (!kLabelWords || month.Month.size() != 3 || month.Year.size() != 4 ||
+      !WriteFixedPeriodRow(Word3(month.Month) | kBlank << 24 | Word4(month.Year) << 32, 0, 8, month))
+    WriteLabelledRow(month, PeriodKind::Month);
 }
 
 void TableRenderer::YearEnded(const PeriodRow& year) {
   WriteRuleLine(singleLine_);
-  if (!kLabelWords || year.Year.size() != 4 || !WriteFixedPeriodRow(kSumWord | Word4(year.Year) << 32, 0, 8, year)) {
-    char label[16] = {'S', 'u', 'm', ' '};
-    std::size_t size = 4 + PutShort(label + 4, year.Year, 4);
-    WriteRow({label, size}, year);
-  }
+  if (!kLabelWords || year.Year.size() != 4 || !WriteFixedPeriodRow(kSumWord | Word4(year.Year) << 32, 0, 8, year))
+    WriteLabelledRow(year, PeriodKind::YearSum);
   WriteRuleLine(doubleLine_);
 }
 
@@ -348,27 +366,14 @@ std::unique_ptr<Renderer> TableRenderer::ForPiece(std::size_t rows) const {
 // The piece's text goes to the system as it stands.
 void TableRenderer::TakeRows(Renderer& piece) { out_.WriteInPlace(static_cast<TableRenderer&>(piece).own_->Text()); }
 
-// A day's or a month's label of at most 12 bytes, filled with blanks to the first column.
-static std::string_view FilledDayLabel(char (&label)[16], std::size_t size) {
-  for (; size < kDayLabelColumns; ++size) label[size] = ' ';
-  return {label, size};
-}
-
 // "Oct 07 2002": the month text, the day text and the year text, each cut from its columns.
 void TableRenderer::DayEnded(const PeriodRow& day) {
-  if (kLabelWords && day.Month.size() == 3 && day.Day.size() == 2 && day.Year.size() == 4) {
-    std::uint64_t year = Word4(day.Year);
-    if (WriteFixedPeriodRow(Word3(day.Month) | kBlank << 24 | Word2(day.Day) << 32 | kBlank << 48 | year << 56,
-                            year >> 8 | kBlank << 24, kDayLabelColumns, day))
-      return;
-  }
-  char label[16];
-  std::size_t size = PutShort(label, day.Month, 3);
-  label[size++] = ' ';
-  size += PutShort(label + size, day.Day, 2);
-  label[size++] = ' ';
-  size += PutShort(label + size, day.Year, 4);
-  WriteRow(FilledDayLabel(label, size), day);
+  if (!kLabelWords || day.Month.size() != 3 || day.Day.size() != 2 || day.Year.size() != 4)
+    return WriteLabelledRow(day, PeriodKind::Day);
+  std::uint64_t year = Word4(day.Year);
+  if (!WriteFixedPeriodRow(Word3(day.Month) | kBlank << 24 | Word2(day.Day) << 32 | kBlank << 48 | year << 56,
+                           year >> 8 | kBlank << 24, kDayLabelColumns, day))
+    WriteLabelledRow(day, PeriodKind::Day);
 }
 
 // "Sum Oct 2002", between the rules that the classic table draws around a year's Sum row.
@@ -376,13 +381,8 @@ void TableRenderer::MonthSummed(const PeriodRow& month) {
   WriteRuleLine(singleLine_);
   if (!kLabelWords || month.Month.size() != 3 || month.Year.size() != 4 ||
       !WriteFixedPeriodRow(kSumWord | Word3(month.Month) << 32 | kBlank << 56, Word4(month.Year), kDayLabelColumns,
-                           month)) {
-    char label[16] = {'S', 'u', 'm', ' '};
-    std::size_t size = 4 + PutShort(label + 4, month.Month, 3);
-    label[size++] = ' ';
-    size += PutShort(label + size, month.Year, 4);
-    WriteRow(FilledDayLabel(label, size), month);
-  }
+                           month))
+    WriteLabelledRow(month, PeriodKind::MonthSum);
   WriteRuleLine(doubleLine_);
 }
 

@@ -59,7 +59,8 @@ class TableRenderer final : public Renderer {
   // The same for a period's label of size bytes (8 or 12), given as two words of its
   // bytes, the first byte the lowest, which are stored whole.
   bool WriteFixedPeriodRow(std::uint64_t first, std::uint64_t second, std::size_t size, const RowFigures& figures);
-  bool FitsFixed(const RowFigures& figures) const;
+  enum class PeriodKind { Month, YearSum, Day, MonthSum };
+  [[gnu::noinline]] void WriteLabelledRow(const PeriodRow& row, PeriodKind kind);
   // A fixed row's text from Rx on, at tail: a copy of tail_ and the numbers over it.
   void PutFixedNumbers(char* tail, const RowFigures& figures) const;
   // A piece's rows as text of its own, in memory.
