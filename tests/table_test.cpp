@@ -1,5 +1,7 @@
 #include "render/table.h"
 
+#include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -200,6 +202,81 @@ TEST_P(RowsAtFixedPlaces, ReadAsTheGeneralCodeWritesThem) {
   }
   EXPECT_GT(fixed, 100u);
   EXPECT_GT(general, 100u);
+}
+
+// A text in memory of its own size, so that a read beyond it is seen by the sanitizer.
+class ExactText {
+ public:
+  explicit ExactText(std::string_view text) : bytes_(new char[text.size() + 1]), size_(text.size()) {
+    text.copy(bytes_.get(), size_);
+  }
+  std::string_view View() const { return {bytes_.get(), size_}; }
+
+ private:
+  std::unique_ptr<char[]> bytes_;  // one byte more, never read, for an empty text's own address
+  std::size_t size_;
+};
+
+// Every kind of period row, with texts of every size from none to one beyond their columns
+// (the common ones put together in words, the rest byte by byte), in a row that fits and
+// in one that does not: the label and the numbers read as the general code puts them, and
+// a Sum row stands between its rules.
+TEST_P(RowsAtFixedPlaces, LabelsOfTextsOfEverySizeReadAsTheGeneralCodeWritesThem) {
+  const DigitGrouping grouping(GetParam().Separators);
+  enum Kind { Month, YearSum, Day, MonthSum };
+  for (bool withCost : {false, true}) {
+    for (Kind kind : {Month, YearSum, Day, MonthSum}) {
+      bool daily = kind == Day || kind == MonthSum;
+      for (std::size_t monthSize = 0; monthSize <= 5; ++monthSize) {
+        for (std::size_t daySize = 0; daySize <= 3; ++daySize) {
+          for (std::size_t yearSize = 0; yearSize <= 5; ++yearSize) {
+            for (std::int64_t received : {std::int64_t{999999}, std::int64_t{1000000000000}}) {
+              ExactText month(std::string_view("Octob", monthSize)), day(std::string_view("079", daySize)),
+                  year(std::string_view("20029", yearSize));
+              RowFigures figures = FiguresOf({received, 5678, 61, 2});
+              figures.Cost = 123456;
+              PeriodRow row;
+              static_cast<RowFigures&>(row) = figures;
+              row.Month = month.View();
+              row.Day = day.View();
+              row.Year = year.View();
+              std::string label;
+              std::string_view cutYear = row.Year.substr(0, 4);
+              if (kind == Month) label = std::string(row.Month.substr(0, 4)) + " " + std::string(cutYear);
+              if (kind == YearSum) label = "Sum " + std::string(cutYear);
+              if (kind == Day)
+                label = std::string(row.Month.substr(0, 3)) + " " + std::string(row.Day.substr(0, 2)) + " " +
+                        std::string(cutYear);
+              if (kind == MonthSum) label = "Sum " + std::string(row.Month.substr(0, 3)) + " " + std::string(cutYear);
+              if (daily) label.resize(std::max<std::size_t>(label.size(), 12), ' ');
+
+              Output out(Output::InMemory{});
+              TableRenderer table(out, grouping);
+              ReportShape shape;
+              shape.Costs = withCost;
+              shape.Daily = daily;
+              table.Shape(shape);
+              if (kind == Month) table.MonthEnded(row);
+              if (kind == YearSum) table.YearEnded(row);
+              if (kind == Day) table.DayEnded(row);
+              if (kind == MonthSum) table.MonthSummed(row);
+              std::string text(out.Text());
+              if (kind == YearSum || kind == MonthSum) {  // the rules around it, each a line
+                std::size_t first = text.find("\r\n") + 2, last = text.rfind("\r\n", text.size() - 3) + 2;
+                ASSERT_LT(first, last) << text;
+                EXPECT_EQ(text[0], '-');
+                EXPECT_EQ(text[last], '=');
+                text = text.substr(first, last - first);
+              }
+              EXPECT_EQ(text, GeneralRow(grouping, label, figures, withCost))
+                  << "kind " << kind << ", texts of " << monthSize << ", " << daySize << " and " << yearSize << " bytes"
+                  << (withCost ? " with a cost" : "") << ", Rx " << received;
+            }
+          }
+        }
+      }
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Separators, RowsAtFixedPlaces,

@@ -84,17 +84,45 @@ class DigitGrouping {
   // The fast form of PutGrouped for a row text filled with blanks, with a thousands
   // separator of one byte and a value below 10^18: the digits end at end, the groups
   // written four bytes at a time and the leading one as a word of four, blanks before its
-  // digits; so up to three bytes left of the number are set to blanks.
+  // digits; so up to three bytes left of the number are set to blanks. Six digits are
+  // split off at a time, so that a value below 10^12 takes one multiplication by a
+  // reciprocal and then two that do not wait for each other.
   bool OneByteThousands() const { return thousandsSize_ == 1; }
   void PutGroupedOverBlanks(char* end, std::uint64_t value) const {
-    for (; value >= 1000; value /= 1000) {
+    if (value >= 1000000) {
+      std::uint64_t high = value / 1000000;
+      PutSixDigits(end, static_cast<std::uint32_t>(value - high * 1000000));
+      end -= 8;
+      value = high;
+      if (value >= 1000000) {  // from 10^12 on: then below 10^6
+        high = value / 1000000;
+        PutSixDigits(end, static_cast<std::uint32_t>(value - high * 1000000));
+        end -= 8;
+        value = high;
+      }
+    }
+    PutSmallGroupedOverBlanks(end, static_cast<std::uint32_t>(value));
+  }
+  // The same for a value below 10^6.
+  void PutSmallGroupedOverBlanks(char* end, std::uint32_t value) const {
+    if (value >= 1000) {
+      std::uint32_t high = value / 1000;
+      std::memcpy(end - 4, groups_[value - high * 1000], 4);
       end -= 4;
-      std::memcpy(end, groups_[value % 1000], 4);
+      value = high;
     }
     std::memcpy(end - 4, kLeadingGroups.Bytes[value], 4);
   }
 
  private:
+  // Two groups of three digits below 10^6, each after its separator, the leading zeros
+  // written.
+  void PutSixDigits(char* end, std::uint32_t value) const {
+    std::uint32_t high = value / 1000;
+    std::memcpy(end - 4, groups_[value - high * 1000], 4);
+    std::memcpy(end - 8, groups_[high], 4);
+  }
+
   char* PutGeneralForm(char* end, std::int64_t value, std::size_t& columns) const;
   void GeneralForm(std::int64_t value, NumberText& text) const;  // into an empty text
   std::string thousands_;

@@ -1,6 +1,7 @@
 #include "render/table.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <string>
 
@@ -81,11 +82,13 @@ static bool Below(std::int64_t value, std::uint64_t bound) { return static_cast<
 
 bool FitsFixedRow(const RowFigures& figures, bool withCost) {
   const TrafficTotals& totals = figures.Totals;
-  // One branch for the row: a negative value is beyond every bound as unsigned.
-  return Below(totals.Received, kTrafficBound) & Below(totals.Sent, kTrafficBound) &
-         Below(figures.Total, kTrafficBound) & Below(figures.MByte, kMByteBound) &
-         Below(totals.Seconds, kSecondsBound) & Below(totals.Errors, kErrorsBound) &
-         (!withCost | Below(figures.Cost, kCostBound));
+  // One branch for the row: a negative value is beyond every bound as unsigned, and the
+  // three columns of traffic share theirs.
+  std::uint64_t traffic =
+      std::max({static_cast<std::uint64_t>(totals.Received), static_cast<std::uint64_t>(totals.Sent),
+                static_cast<std::uint64_t>(figures.Total)});
+  return (traffic < kTrafficBound) & Below(figures.MByte, kMByteBound) & Below(totals.Seconds, kSecondsBound) &
+         Below(totals.Errors, kErrorsBound) & Below(withCost ? figures.Cost : 0, kCostBound);
 }
 
 void TableRenderer::Shape(const ReportShape& shape) {
@@ -194,35 +197,53 @@ static void CopyLabel(char* at, std::string_view label) {
   }
 }
 
-bool TableRenderer::WriteFixedRow(std::string_view label, const RowFigures& figures) {
-  if (!fixedRows_ || label.size() > RowText::kLabelRoom || !FitsFixedRow(figures, cost_ != nullptr)) return false;
+[[gnu::always_inline]] inline void TableRenderer::PutFixedNumbers(char* tail, const RowFigures& figures) const {
+  // Each value fits its column, so is below its bound; each is read once, as it is written.
+  const DigitGrouping& grouping = grouping_;  // read once: a store of a byte may change a member
   const TrafficTotals& totals = figures.Totals;
-  char* row = out_.Room(label.size() + sizeof tail_);
-  CopyLabel(row, label);
-  char* tail = row + label.size();
   std::memcpy(tail, tail_, sizeof tail_);  // all of it, in a few stores of fixed size
   // From right to left: a number's leading word may set blanks over the end of the
-  // column before it, which is written after it.
+  // column before it, which is written after it. The cents and the units, like the
+  // minutes and the hours, come from the same value, so that neither waits for the other.
   if (cost_) {
-    auto cents = static_cast<std::uint64_t>(figures.Cost + 50) / 100;  // half up: never below 0 here
-    std::memcpy(tail + kCostEnd - 2, kLeadingGroups.Bytes[cents % 100 + 100] + 2, 2);
-    grouping_.PutGroupedOverBlanks(tail + kCostEnd - 3, cents / 100);
+    auto cost = static_cast<std::uint64_t>(figures.Cost + 50);  // half up: never below 0 here
+    std::uint64_t cents = cost / 100, units = cost / 10000;
+    std::memcpy(tail + kCostEnd - 2, kLeadingGroups.Bytes[cents - units * 100 + 100] + 2, 2);
+    grouping.PutGroupedOverBlanks(tail + kCostEnd - 3, units);
   }
-  grouping_.PutGroupedOverBlanks(tail + kErrorsEnd, static_cast<std::uint64_t>(totals.Errors));
-  auto minutes = static_cast<std::uint64_t>(totals.Seconds + 59) / 60;
-  std::memcpy(tail + kMinutesEnd - 2, kLeadingGroups.Bytes[minutes % 60 + 100] + 2, 2);
-  std::uint64_t hours = minutes / 60;
+  grouping.PutSmallGroupedOverBlanks(tail + kErrorsEnd, static_cast<std::uint32_t>(totals.Errors));
+  auto seconds = static_cast<std::uint32_t>(totals.Seconds + 59);  // of the begun minutes
+  std::uint32_t minutes = seconds / 60, hours = seconds / 3600;
+  std::memcpy(tail + kMinutesEnd - 2, kLeadingGroups.Bytes[minutes - hours * 60 + 100] + 2, 2);
   if (hours < 1000) {
     std::memcpy(tail + kHoursEnd - 4, kLeadingGroups.Bytes[hours], 4);
   } else {
     std::memcpy(tail + kHoursEnd - 4, kLeadingGroups.Bytes[hours / 100 + 100] + 2, 2);
     std::memcpy(tail + kHoursEnd - 2, kLeadingGroups.Bytes[hours % 100 + 100] + 2, 2);
   }
-  grouping_.PutGroupedOverBlanks(tail + kMByteEnd, static_cast<std::uint64_t>(figures.MByte));
-  grouping_.PutGroupedOverBlanks(tail + kTotalEnd, static_cast<std::uint64_t>(figures.Total));
-  grouping_.PutGroupedOverBlanks(tail + kTxEnd, static_cast<std::uint64_t>(totals.Sent));
-  grouping_.PutGroupedOverBlanks(tail + kRxEnd, static_cast<std::uint64_t>(totals.Received));
+  grouping.PutSmallGroupedOverBlanks(tail + kMByteEnd, static_cast<std::uint32_t>(figures.MByte));
+  grouping.PutGroupedOverBlanks(tail + kTotalEnd, static_cast<std::uint64_t>(figures.Total));
+  grouping.PutGroupedOverBlanks(tail + kTxEnd, static_cast<std::uint64_t>(totals.Sent));
+  grouping.PutGroupedOverBlanks(tail + kRxEnd, static_cast<std::uint64_t>(totals.Received));
+}
+
+bool TableRenderer::WriteFixedRow(std::string_view label, const RowFigures& figures) {
+  if (!fixedRows_ || label.size() > RowText::kLabelRoom || !FitsFixedRow(figures, cost_ != nullptr)) return false;
+  char* row = out_.Room(label.size() + sizeof tail_);
+  CopyLabel(row, label);
+  PutFixedNumbers(row + label.size(), figures);
   out_.Commit(label.size() + tailSize_);
+  return true;
+}
+
+[[gnu::always_inline]] inline bool TableRenderer::WriteFixedPeriodRow(std::uint64_t first, std::uint64_t second,
+                                                                      std::size_t size, const RowFigures& figures) {
+  if (!fixedRows_ || !FitsFixedRow(figures, cost_ != nullptr)) return false;
+  char* row = out_.Room(2 * sizeof first + sizeof tail_);
+  std::memcpy(row, &first, sizeof first);
+  std::memcpy(row + sizeof first, &second, sizeof second);  // the tail goes over what is beyond the label
+  PutFixedNumbers(row + size, figures);
+  out_.Commit(size + tailSize_);
   return true;
 }
 
@@ -261,21 +282,73 @@ static std::size_t PutShort(char* at, std::string_view text, std::size_t most) {
   return size;
 }
 
-// "Jan 2003": the month text (at most three bytes), a blank and the year text (at most four).
+// The common labels are put together in words, their first byte the lowest: on a processor
+// that stores a word so.
+constexpr bool kLabelWords = std::endian::native == std::endian::little;
 
+// The bytes of a text of two, three or four bytes, the first the lowest, read without a
+// byte beyond them: a row's texts may stand in any string.
+static std::uint64_t Word2(std::string_view text) {
+  std::uint16_t bytes;
+  std::memcpy(&bytes, text.data(), 2);
+  return bytes;
+}
+static std::uint64_t Word3(std::string_view text) {
+  return Word2(text) | std::uint64_t{static_cast<unsigned char>(text[2])} << 16;
+}
+static std::uint64_t Word4(std::string_view text) {
+  std::uint32_t bytes;
+  std::memcpy(&bytes, text.data(), 4);
+  return bytes;
+}
+
+constexpr std::uint64_t kBlank = ' ';
+constexpr std::uint64_t kSumWord = 'S' | 'u' << 8 | 'm' << 16 | kBlank << 24;  // "Sum "
+
+// A day's or a month's label of at most 12 bytes, filled with blanks to the first column.
+static std::string_view FilledDayLabel(char (&label)[16], std::size_t size) {
+  for (; size < kDayLabelColumns; ++size) label[size] = ' ';
+  return {label, size};
+}
+
+// The labels of texts of any size, and the rows that are not at fixed places: apart, so
+// that the common row keeps no label of its own.
+void TableRenderer::WriteLabelledRow(const PeriodRow& row, PeriodKind kind) {
+  char label[16] = {'S', 'u', 'm', ' '};
+  std::size_t size = 0;
+  switch (kind) {
+    case PeriodKind::Month:
+      size = PutShort(label, row.Month, 4);
+      label[size++] = ' ';
+      size += PutShort(label + size, row.Year, 4);
+      return WriteRow({label, size}, row);
+    case PeriodKind::YearSum: size = 4 + PutShort(label + 4, row.Year, 4); return WriteRow({label, size}, row);
+    case PeriodKind::Day:
+      size = PutShort(label, row.Month, 3);
+      label[size++] = ' ';
+      size += PutShort(label + size, row.Day, 2);
+      label[size++] = ' ';
+      size += PutShort(label + size, row.Year, 4);
+      return WriteRow(FilledDayLabel(label, size), row);
+    case PeriodKind::MonthSum:
+      size = 4 + PutShort(label + 4, row.Month, 3);
+      label[size++] = ' ';
+      size += PutShort(label + size, row.Year, 4);
+      return WriteRow(FilledDayLabel(label, size), row);
+  }
+}
+
+// "Jan 2003": the month text (at most three bytes), a blank and the year text (at most four).
 void TableRenderer::MonthEnded(const PeriodRow& month) {
-  char label[16];
-  std::size_t size = PutShort(label, month.Month, 4);
-  label[size++] = ' ';
-  size += PutShort(label + size, month.Year, 4);
-  WriteRow({label, size}, month);
+  if (!kLabelWords || month.Month.size() != 3 || month.Year.size() != 4 ||
+      !WriteFixedPeriodRow(Word3(month.Month) | kBlank << 24 | Word4(month.Year) << 32, 0, 8, month))
+    WriteLabelledRow(month, PeriodKind::Month);
 }
 
 void TableRenderer::YearEnded(const PeriodRow& year) {
   WriteRuleLine(singleLine_);
-  char label[16] = {'S', 'u', 'm', ' '};
-  std::size_t size = 4 + PutShort(label + 4, year.Year, 4);
-  WriteRow({label, size}, year);
+  if (!kLabelWords || year.Year.size() != 4 || !WriteFixedPeriodRow(kSumWord | Word4(year.Year) << 32, 0, 8, year))
+    WriteLabelledRow(year, PeriodKind::YearSum);
   WriteRuleLine(doubleLine_);
 }
 
@@ -293,31 +366,23 @@ std::unique_ptr<Renderer> TableRenderer::ForPiece(std::size_t rows) const {
 // The piece's text goes to the system as it stands.
 void TableRenderer::TakeRows(Renderer& piece) { out_.WriteInPlace(static_cast<TableRenderer&>(piece).own_->Text()); }
 
-// A day's or a month's label of at most 12 bytes, filled with blanks to the first column.
-static std::string_view FilledDayLabel(char (&label)[16], std::size_t size) {
-  for (; size < kDayLabelColumns; ++size) label[size] = ' ';
-  return {label, size};
-}
-
 // "Oct 07 2002": the month text, the day text and the year text, each cut from its columns.
 void TableRenderer::DayEnded(const PeriodRow& day) {
-  char label[16];
-  std::size_t size = PutShort(label, day.Month, 3);
-  label[size++] = ' ';
-  size += PutShort(label + size, day.Day, 2);
-  label[size++] = ' ';
-  size += PutShort(label + size, day.Year, 4);
-  WriteRow(FilledDayLabel(label, size), day);
+  if (!kLabelWords || day.Month.size() != 3 || day.Day.size() != 2 || day.Year.size() != 4)
+    return WriteLabelledRow(day, PeriodKind::Day);
+  std::uint64_t year = Word4(day.Year);
+  if (!WriteFixedPeriodRow(Word3(day.Month) | kBlank << 24 | Word2(day.Day) << 32 | kBlank << 48 | year << 56,
+                           year >> 8 | kBlank << 24, kDayLabelColumns, day))
+    WriteLabelledRow(day, PeriodKind::Day);
 }
 
 // "Sum Oct 2002", between the rules that the classic table draws around a year's Sum row.
 void TableRenderer::MonthSummed(const PeriodRow& month) {
   WriteRuleLine(singleLine_);
-  char label[16] = {'S', 'u', 'm', ' '};
-  std::size_t size = 4 + PutShort(label + 4, month.Month, 3);
-  label[size++] = ' ';
-  size += PutShort(label + size, month.Year, 4);
-  WriteRow(FilledDayLabel(label, size), month);
+  if (!kLabelWords || month.Month.size() != 3 || month.Year.size() != 4 ||
+      !WriteFixedPeriodRow(kSumWord | Word3(month.Month) << 32 | kBlank << 56, Word4(month.Year), kDayLabelColumns,
+                           month))
+    WriteLabelledRow(month, PeriodKind::MonthSum);
   WriteRuleLine(doubleLine_);
 }
 

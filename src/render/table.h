@@ -56,6 +56,13 @@ class TableRenderer final : public Renderer {
   // each: each number written at its fixed place into the output, over the blanks of a
   // copy of tail_. Returns false, writing nothing, for the rest.
   bool WriteFixedRow(std::string_view label, const RowFigures& figures);
+  // The same for a period's label of size bytes (8 or 12), given as two words of its
+  // bytes, the first byte the lowest, which are stored whole.
+  bool WriteFixedPeriodRow(std::uint64_t first, std::uint64_t second, std::size_t size, const RowFigures& figures);
+  enum class PeriodKind { Month, YearSum, Day, MonthSum };
+  [[gnu::noinline]] void WriteLabelledRow(const PeriodRow& row, PeriodKind kind);
+  // A fixed row's text from Rx on, at tail: a copy of tail_ and the numbers over it.
+  void PutFixedNumbers(char* tail, const RowFigures& figures) const;
   // A piece's rows as text of its own, in memory.
   TableRenderer(std::unique_ptr<Output> own, const DigitGrouping& grouping, bool utf8Labels)
       : own_(std::move(own)), out_(*own_), grouping_(grouping), utf8Labels_(utf8Labels) {}
