@@ -280,7 +280,10 @@ int Output::CopyFrom(int fd, std::uint64_t offset, std::uint64_t size) {
   }
   Flush();
   if (status_ != 0) return 0;
-  enum class Way { CopyRange, Sendfile, ReadWrite } way = Way::CopyRange;
+  // From the way that the last copy reached on: the temporary files of a document lie in one
+  // directory, so a way that has no way here for one has none for the next either.
+  using Way = CopyWay;
+  Way way = copyWay_;
   off_t at = static_cast<off_t>(offset);
   const off_t end = static_cast<off_t>(offset + size);
   int error = 0, readError = 0;
@@ -314,7 +317,7 @@ int Output::CopyFrom(int fd, std::uint64_t offset, std::uint64_t size) {
         way == Way::CopyRange ? ::copy_file_range(fd, &at, fd_, nullptr, piece, 0) : ::sendfile(fd_, fd, &at, piece);
     if (n > 0) continue;  // at has moved on
     if (n == 0 || NoWayHere(errno)) {
-      way = way == Way::CopyRange ? Way::Sendfile : Way::ReadWrite;
+      copyWay_ = way = way == Way::CopyRange ? Way::Sendfile : Way::ReadWrite;
       continue;
     }
     if (errno == EINTR) continue;

@@ -106,6 +106,8 @@ class Output {
   std::atomic<std::size_t> written_{0};  // of used_, handed to the system
   std::unique_ptr<char[]> buffer_;
   std::size_t capacity_ = kCapacity;  // of buffer_
+  enum class CopyWay : unsigned char { CopyRange, Sendfile, ReadWrite };
+  CopyWay copyWay_ = CopyWay::CopyRange;  // where CopyFrom begins: the last way that had a way here
   std::string large_;  // a statement larger than the buffer, while it is written
   std::size_t largeWritten_ = 0;
 };
