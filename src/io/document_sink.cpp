@@ -48,9 +48,11 @@ KeptFile::~KeptFile() {
 }
 
 int KeptFile::WriteAt(const char* bytes, std::size_t size, std::uint64_t offset) {
-  // SIGXFSZ is ignored: a file-size limit is a write that fails with EFBIG.
+  // SIGXFSZ is ignored: a file-size limit is a write that fails with EFBIG. A block a write:
+  // for a larger one the page cache may ask for a folio of its size, and make free memory
+  // contiguous first (a first write of 2 MiB took up to 0.8 s here, one of 256 KiB never).
   for (std::size_t done = 0; done < size;) {
-    ssize_t n = ::pwrite(fd_, bytes + done, size - done, static_cast<off_t>(offset + done));
+    ssize_t n = ::pwrite(fd_, bytes + done, std::min(size - done, kBlock), static_cast<off_t>(offset + done));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return n < 0 ? errno : EIO;
     done += static_cast<std::size_t>(n);
