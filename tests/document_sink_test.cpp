@@ -386,7 +386,7 @@ TEST(KeptFile, SettledHoldsEveryByteAppendedAndNotCut) {
 
 // Bytes that waited and could not be written are lost: the file says so at every later
 // call, and a sink that reads them raises with the directory and the error instead of
-// copying what is not there.
+// copying what is not there, before any of its bytes reach the output.
 TEST(KeptFile, BytesThatWaitedAndFailedFailEveryReadOfThem) {
   testing::TempDir dir;
   int fd = ::open(dir.File("read-only").c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0600);
@@ -407,6 +407,7 @@ TEST(KeptFile, BytesThatWaitedAndFailedFailEveryReadOfThem) {
   document.Append(piece);
   testing::CapturedOutput captured;
   EXPECT_THROW(document.WriteTo(captured.Out), Failure);
+  EXPECT_EQ(captured.Written(), "") << "the bytes before the lost ones were copied";
   char byte;
   EXPECT_THROW(document.Read(document.Size() - 1, &byte, 1), Failure);
 }

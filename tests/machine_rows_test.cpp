@@ -9,11 +9,16 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+
 #include <gtest/gtest.h>
 
+#include "base/failure.h"
+#include "io/document_sink.h"
 #include "io/output.h"
 #include "records/record_fields.h"
 #include "render/escape.h"
+#include "test_support.h"
 
 namespace zevranto {
 namespace {
@@ -148,7 +153,7 @@ TEST(MachineRows, PeriodAsTheMonthNumberOfTheTexts) {
       for (std::string_view day : {"01", "28", "29", "30", "31", "00", "32", "1", "ab", ""})
         cases.push_back({month, year, day});
   for (const PeriodCase& c : cases) {
-    SCOPED_TRACE(testing::PrintToString(std::string(c.month) + " " + std::string(c.day) + " " + std::string(c.year)));
+    SCOPED_TRACE(::testing::PrintToString(std::string(c.month) + " " + std::string(c.day) + " " + std::string(c.year)));
     std::optional<MonthNumber> number = MonthNumber::FromPeriod({c.month, c.year});
     bool digits = MonthNumber::YearOfText(c.year) >= 0;
     std::string monthly = number ? number->Text() : c.month.empty() && digits ? std::string(c.year) : "";
@@ -161,6 +166,43 @@ TEST(MachineRows, PeriodAsTheMonthNumberOfTheTexts) {
     EXPECT_EQ(JsonPeriod(c, false, false), quoted(monthly));
     EXPECT_EQ(JsonPeriod(c, true, false), quoted(daily));
     EXPECT_EQ(JsonPeriod(c, false, true), quoted(yearly));
+  }
+}
+
+// JSON's arrays stand in sinks of their own: where the bytes that a piece's rows left
+// waiting in a thread's file are lost, the document fails before its first byte goes out,
+// whichever array holds them (here the second one written).
+TEST(MachineRows, AJsonDocumentWhosePieceRowsAreLostWritesNothing) {
+  for (bool daily : {false, true}) {
+    SCOPED_TRACE(daily ? "days, then months" : "months, then years");
+    testing::TempDir dir;
+    testing::CapturedOutput captured;
+    TemporaryPlace place{dir.Path, dir.Path, 0};  // every array in its file from the first row
+    JsonRenderer json(captured.Out, place);
+    ReportShape shape;
+    shape.Daily = daily;
+    json.Shape(shape);
+    PeriodRow row;
+    row.Month = "Jan";
+    row.Year = "2003";
+    row.Day = daily ? "01" : "";
+    if (daily) json.DayEnded(row);
+    else json.MonthEnded(row);
+    json.YearEnded(row);
+    json.MonthSummed(row);
+    std::unique_ptr<Renderer> piece = json.ForPiece(1);
+    if (daily) piece->MonthSummed(row);
+    else piece->YearEnded(row);
+    // A file that takes no write: the piece's rows wait in it and are lost at the end.
+    ::close(::open(dir.File("read-only").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
+    auto lost = std::make_shared<KeptFile>(::open(dir.File("read-only").c_str(), O_RDONLY | O_CLOEXEC));
+    piece->KeepRowsIn(lost);
+    ASSERT_GT(lost->End(), 0u) << "the piece's rows are not in the file";
+    json.TakeRows(*piece);
+    RunStatistics statistics;
+    statistics.LinesProcessed = 1;
+    EXPECT_THROW(json.End(statistics), Failure);
+    EXPECT_EQ(captured.Written(), "");
   }
 }
 

@@ -271,6 +271,10 @@ void DocumentSink::Settle() {
     WriteToFile(memory_);
     std::string().swap(memory_);
   }
+  SettleFiles();
+}
+
+void DocumentSink::SettleFiles() const {
   for (const Part& part : parts_)
     if (int error = part.File->Settle(); error != 0) RaiseFileError(error);
 }
@@ -297,9 +301,9 @@ void DocumentSink::Read(std::uint64_t offset, char* data, std::size_t size) cons
 }
 
 void DocumentSink::WriteTo(Output& out, std::uint64_t from) const {
+  SettleFiles();
   for (std::size_t at = from < inFile_ ? PartAt(from) : parts_.size(); at < parts_.size(); ++at) {
     const Part& part = parts_[at];
-    if (int error = part.File->Settle(); error != 0) RaiseFileError(error);
     std::uint64_t skip = from > part.Start ? from - part.Start : 0;
     if (int error = out.CopyFrom(part.File->Fd(), part.Offset + skip, part.Size - skip); error != 0)
       RaiseFileError(error);

@@ -125,8 +125,13 @@ class DocumentSink {
   // a sink that takes no more text but will be read.
   void Settle();
 
+  // Every byte of the files it refers to written, bytes that waited too; raises as Append
+  // does where a write of those fails. Before the first byte of a document goes out, so that
+  // bytes lost in a file end the run with nothing on standard output.
+  void SettleFiles() const;
+
   // Everything appended from the byte from on, to out after what out holds (see
-  // Output::CopyFrom).
+  // Output::CopyFrom), its files settled first.
   void WriteTo(Output& out, std::uint64_t from = 0) const;
   // Room in memory for a sink without a file.
   void Reserve(std::size_t bytes) { memory_.reserve(bytes); }

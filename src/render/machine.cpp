@@ -312,6 +312,9 @@ static void WriteElements(Output& out, const DocumentSink& elements) {
 void JsonRenderer::End(const RunStatistics& statistics) {
   bool counted = statistics.LinesProcessed > 0;
   Output& out = *out_;
+  // Bytes that waited in a file and are lost fail the run before the first array goes out.
+  if (counted)
+    for (const DocumentSink* sink : {&months_, &years_, &days_, &connections_}) sink->SettleFiles();
   std::string head = "{\"connection\":";
   if (connection_) AppendJsonString(head, *connection_, connectionUtf8_);
   else head += "null";
