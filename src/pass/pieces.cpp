@@ -460,11 +460,14 @@ class PieceCounter {
   // About the rows that the whole piece closes, from those closed in its first bytes, and a
   // quarter more: a renderer made for them has room for all at once. One that outgrows its
   // room moves, and gives the old room back to the system, which stops every processor of
-  // the process for a TLB flush (the worst 10M table: 72 to 62 ms with the quarter).
-  static std::size_t ExpectedRows(const ClosedRows& closed, std::size_t bytes, std::size_t left) {
+  // the process for a TLB flush (the worst 10M table: 72 to 62 ms with the quarter). Reckoned
+  // over the piece's own size at most: a piece that ends in a line of many MiB holds no more
+  // rows for it.
+  std::size_t ExpectedRows(const ClosedRows& closed, std::size_t bytes, std::size_t left) const {
     std::size_t rows = closed.After[0].Rows.size() + closed.After[1].Rows.size();
     std::size_t done = bytes - left;
-    double whole = done == 0 ? rows : static_cast<double>(rows) * static_cast<double>(bytes) / done;
+    auto reckoned = static_cast<double>(std::min<std::uint64_t>(bytes, pieceSize_));
+    double whole = done == 0 ? rows : std::max<double>(rows, static_cast<double>(rows) * reckoned / done);
     return static_cast<std::size_t>(whole * 1.25);
   }
 
