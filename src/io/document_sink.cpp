@@ -91,10 +91,12 @@ int KeptFile::Append(std::string_view bytes) {
 }
 
 int KeptFile::Settle() {
-  if (error_ != 0 || end_ == written_) return error_;
-  if ((error_ = WriteAt(staged_.get(), static_cast<std::size_t>(end_ - written_), written_)) != 0) return error_;
-  written_ = end_;
-  return 0;
+  if (error_ == 0 && end_ != written_) {
+    if ((error_ = WriteAt(staged_.get(), static_cast<std::size_t>(end_ - written_), written_)) != 0) return error_;
+    written_ = end_;
+  }
+  staged_.reset();  // made again by the next append, if any comes
+  return error_;
 }
 
 int KeptFile::Cut(std::uint64_t size) {

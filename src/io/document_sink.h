@@ -54,8 +54,9 @@ class KeptFile {
   int Append(std::string_view bytes);
   // Back to its first size bytes; 0 or errno.
   int Cut(std::uint64_t size);
-  // Every byte in the file, before it is read; 0 or the errno of a write that failed. Once
-  // there is nothing left to write, any thread may call it.
+  // Every byte in the file, before it is read or once no more are to come for a while, and
+  // the room they waited in given back; 0 or the errno of a write that failed. Once there is
+  // nothing left to write, any thread may call it.
   int Settle();
 
   static constexpr std::size_t kBlock = std::size_t{256} << 10;

@@ -195,7 +195,14 @@ class PieceCounter {
   }
 
  private:
+  // The thread's file, where it has one, keeps no room of waiting bytes after it: the rest
+  // of the run may need that memory (a failed write stays in the file, for its reader).
   void Work(PieceRoom& room, unsigned worker) {
+    CountPieces(room, worker);
+    if (room.Kept) (void)room.Kept->Settle();
+  }
+
+  void CountPieces(PieceRoom& room, unsigned worker) {
     // Room for a piece and a line or two more, made once: the thread's memory stays flat.
     std::vector<char>& bytes = room.Bytes;
     try {
