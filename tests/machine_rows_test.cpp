@@ -98,46 +98,36 @@ struct PeriodCase {
   std::string_view month, year, day;
 };
 
-std::string CsvPeriod(const PeriodCase& c, bool daily, bool yearRow) {
+// The document of one row of the case, as a renderer of a machine format writes it.
+template <typename MachineRenderer>
+std::string OneRowDocument(const PeriodCase& c, bool daily, bool yearRow) {
   Output out(Output::InMemory{});
   TemporaryPlace place;
-  CsvRenderer csv(out, place);
+  MachineRenderer renderer(out, place);
   ReportShape shape;
   shape.Daily = daily;
-  csv.Shape(shape);
+  renderer.Shape(shape);
   PeriodRow row;
   row.Month = yearRow ? std::string_view() : c.month;
   row.Year = c.year;
   row.Day = daily ? c.day : std::string_view();
-  if (yearRow) csv.YearEnded(row);
-  else if (daily) csv.DayEnded(row);
-  else csv.MonthEnded(row);
+  if (yearRow) renderer.YearEnded(row);
+  else if (daily) renderer.DayEnded(row);
+  else renderer.MonthEnded(row);
   RunStatistics statistics;
   statistics.LinesProcessed = 1;
-  csv.End(statistics);
-  std::string text(out.Text());
+  renderer.End(statistics);
+  return std::string(out.Text());
+}
+
+std::string CsvPeriod(const PeriodCase& c, bool daily, bool yearRow) {
+  std::string text = OneRowDocument<CsvRenderer>(c, daily, yearRow);
   std::string line = text.substr(text.find('\n') + 1);
   return line.substr(line.rfind(',') + 1, line.size() - line.rfind(',') - 2);
 }
 
 std::string JsonPeriod(const PeriodCase& c, bool daily, bool yearRow) {
-  Output out(Output::InMemory{});
-  TemporaryPlace place;
-  JsonRenderer json(out, place);
-  ReportShape shape;
-  shape.Daily = daily;
-  json.Shape(shape);
-  PeriodRow row;
-  row.Month = yearRow ? std::string_view() : c.month;
-  row.Year = c.year;
-  row.Day = daily ? c.day : std::string_view();
-  if (yearRow) json.YearEnded(row);
-  else if (daily) json.DayEnded(row);
-  else json.MonthEnded(row);
-  RunStatistics statistics;
-  statistics.LinesProcessed = 1;
-  json.End(statistics);
-  std::string text(out.Text());
+  std::string text = OneRowDocument<JsonRenderer>(c, daily, yearRow);
   std::size_t at = text.find("\"period\":") + 9;
   return text.substr(at, text.find('}', at) - at);
 }

@@ -15,6 +15,18 @@ namespace {
 
 const DigitGrouping kDefault{NationalSeparators{}};
 
+// A table told a report's shape, whose rows stay in memory.
+struct ShapedTable {
+  Output Out{Output::InMemory{}};
+  TableRenderer Table;
+  ShapedTable(const DigitGrouping& grouping, bool costs, bool daily) : Table(Out, grouping) {
+    ReportShape shape;
+    shape.Costs = costs;
+    shape.Daily = daily;
+    Table.Shape(shape);
+  }
+};
+
 TEST(PrependTimeColumn, CountsBegunMinutes) {
   struct Case {
     std::int64_t seconds;
@@ -180,12 +192,9 @@ TEST_P(RowsAtFixedPlaces, ReadAsTheGeneralCodeWritesThem) {
           if (column == 4 && (edge < 0 || !withCost)) continue;  // a cost is never below 0
           if (column == 2 && edge > INT64_MAX - 59) continue;  // Time fails, before the row stands
           (FitsFixedRow(figures, withCost) ? fixed : general) += 1;
-          Output out(Output::InMemory{});
-          TableRenderer table(out, grouping);
-          ReportShape shape;
-          shape.Costs = withCost;
-          shape.Daily = daily;
-          table.Shape(shape);
+          ShapedTable shaped(grouping, withCost, daily);
+          Output& out = shaped.Out;
+          TableRenderer& table = shaped.Table;
           PeriodRow row;
           static_cast<RowFigures&>(row) = figures;
           row.Month = "Oct";
@@ -250,12 +259,9 @@ TEST_P(RowsAtFixedPlaces, LabelsOfTextsOfEverySizeReadAsTheGeneralCodeWritesThem
               if (kind == MonthSum) label = "Sum " + std::string(row.Month.substr(0, 3)) + " " + std::string(cutYear);
               if (daily) label.resize(std::max<std::size_t>(label.size(), 12), ' ');
 
-              Output out(Output::InMemory{});
-              TableRenderer table(out, grouping);
-              ReportShape shape;
-              shape.Costs = withCost;
-              shape.Daily = daily;
-              table.Shape(shape);
+              ShapedTable shaped(grouping, withCost, daily);
+              Output& out = shaped.Out;
+              TableRenderer& table = shaped.Table;
               if (kind == Month) table.MonthEnded(row);
               if (kind == YearSum) table.YearEnded(row);
               if (kind == Day) table.DayEnded(row);
