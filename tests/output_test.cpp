@@ -187,6 +187,92 @@ TEST(Output, TextInPlaceThatAnInterruptCutsIsKeptForTheDrain) {
       ::testing::ExitedWithCode(0), "");
 }
 
+// An unlinked file of size bytes that no two stretches of a few bytes share.
+static int PatternFile(std::size_t size, std::string& bytes) {
+  bytes.resize(size);
+  unsigned seed = 11;
+  for (char& byte : bytes) byte = static_cast<char>((seed = seed * 1103515245u + 12345u) >> 23);
+  int fd = OpenUnlinkedFile("/tmp");
+  if (fd >= 0 && ::pwrite(fd, bytes.data(), size, 0) != static_cast<ssize_t>(size)) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// Stretches asked for as a copy asks (on from where the last ended, across the ends of a
+// mapping, unaligned), and one back at the start: each reads as the file holds it.
+TEST(FileWindow, EveryStretchReadsAsTheFileHoldsIt) {
+  constexpr std::size_t kSpan = FileWindow::kSpan;
+  std::string bytes;
+  int fd = PatternFile(2 * kSpan + 5000, bytes);
+  ASSERT_GE(fd, 0);
+  struct Stretch {
+    std::uint64_t Offset, Size;
+  };
+  const Stretch stretches[] = {{0, 1},
+                               {1, 4095},
+                               {4096, kSpan - 4096},
+                               {kSpan - 7, 30},
+                               {kSpan + 23, kSpan + 4977},
+                               {3, 2 * kSpan},
+                               {2 * kSpan + 4999, 1}};
+  FileWindow window;
+  for (const Stretch& stretch : stretches) {
+    std::string seen;
+    for (std::uint64_t at = stretch.Offset; at < stretch.Offset + stretch.Size;) {
+      int error = 0;
+      std::string_view view = window.Over(fd, at, stretch.Offset + stretch.Size - at, error);
+      ASSERT_FALSE(view.empty()) << "at " << at << ": " << std::strerror(error);
+      seen += view;  // the test may read it: the file is whole
+      at += view.size();
+    }
+    EXPECT_TRUE(seen == bytes.substr(stretch.Offset, stretch.Size)) << stretch.Offset << "+" << stretch.Size;
+  }
+  window.Close();
+  ::close(fd);
+}
+
+// A device is handed the mapped bytes: one that discards them, one that reads them all, one
+// that is full, and one whose bytes are gone from under the mapping, which must fail as a
+// read of the file rather than raise SIGBUS.
+TEST(Output, ACopyToADeviceTakesTheMappedBytesOrTellsWhyNot) {
+  struct Case {
+    const char* Name;
+    const char* Device;
+    bool Cut;  // the file emptied before the copy
+    int Returned, Status;
+  };
+  const Case cases[] = {
+      {"discarded", "/dev/null", false, 0, 0},
+      {"read", "/dev/urandom", false, 0, 0},
+      {"full", "/dev/full", false, 0, ENOSPC},
+      {"gone", "/dev/urandom", true, EIO, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    std::string bytes;
+    int fd = PatternFile(3 * FileWindow::kSpan + 100, bytes);
+    ASSERT_GE(fd, 0);
+    int device = ::open(c.Device, O_WRONLY | O_CLOEXEC);
+    if (device < 0) {
+      ::close(fd);
+      GTEST_SKIP() << c.Device << " does not take writes here";
+    }
+    if (c.Cut) {
+      ASSERT_EQ(::ftruncate(fd, 0), 0);
+    }
+    {
+      Output out(device, false);
+      FileWindow window;
+      EXPECT_EQ(out.CopyFrom(fd, 50, bytes.size() - 60, &window), c.Returned);
+      EXPECT_EQ(out.Status(), c.Status);
+    }
+    ::close(device);
+    ::close(fd);
+  }
+}
+
 TEST(Output, AFailedWriteIsKeptAndLaterOutputSkipped) {
   Output out(::open("/dev/full", O_WRONLY | O_CLOEXEC), false);
   out.WriteLine("lost");

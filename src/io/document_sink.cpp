@@ -44,6 +44,7 @@ std::shared_ptr<KeptFile> KeptFile::Open(const std::string& directory) {
 }
 
 KeptFile::~KeptFile() {
+  window_.Close();
   if (fd_ >= 0) ::close(fd_);
 }
 
@@ -307,7 +308,8 @@ void DocumentSink::WriteTo(Output& out, std::uint64_t from) const {
   for (std::size_t at = from < inFile_ ? PartAt(from) : parts_.size(); at < parts_.size(); ++at) {
     const Part& part = parts_[at];
     std::uint64_t skip = from > part.Start ? from - part.Start : 0;
-    if (int error = out.CopyFrom(part.File->Fd(), part.Offset + skip, part.Size - skip); error != 0)
+    if (int error = out.CopyFrom(part.File->Fd(), part.Offset + skip, part.Size - skip, &part.File->Window());
+        error != 0)
       RaiseFileError(error);
   }
   std::string_view memory = memory_;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "io/output.h"
+#include "io/platform.h"
 
 namespace zevranto {
 
@@ -58,6 +59,8 @@ class KeptFile {
   // the room they waited in given back; 0 or the errno of a write that failed. Once there is
   // nothing left to write, any thread may call it.
   int Settle();
+  // Where the copy at the end maps the file's bytes from, a stretch at a time.
+  FileWindow& Window() { return window_; }
 
   static constexpr std::size_t kBlock = std::size_t{256} << 10;
 
@@ -68,6 +71,7 @@ class KeptFile {
   std::uint64_t written_ = 0;  // in the file; staged_ holds [written_, end_)
   std::unique_ptr<char[]> staged_;  // room up to the block boundary after written_
   int error_ = 0;
+  FileWindow window_;
 };
 
 class DocumentSink {

@@ -24,17 +24,23 @@ static_assert(std::atomic<std::size_t>::is_always_lock_free, "the signal handler
 // an interrupt.
 constexpr std::size_t kLargestWrite = std::size_t{16} << 20;
 
+// The kind of file, or 0 where it cannot be told.
+static mode_t KindOf(int fd) {
+  struct stat info {};
+  return ::fstat(fd, &info) == 0 ? info.st_mode & S_IFMT : 0;
+}
+
 // A regular file or a device takes a buffer in one write; elsewhere a write may wait.
 static bool WriteMayWait(int fd) {
-  struct stat info {};
-  if (::fstat(fd, &info) != 0) return false;
-  return S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode) || ::isatty(fd) == 1;
+  mode_t kind = KindOf(fd);
+  return S_ISFIFO(kind) || S_ISSOCK(kind) || ::isatty(fd) == 1;
 }
 
 Output::Output(int fd, bool lineBuffered, std::string name, bool withBuffer)
     : fd_(fd),
       lineBuffered_(lineBuffered),
       chunked_(WriteMayWait(fd)),
+      device_(!chunked_ && (S_ISCHR(KindOf(fd)) || S_ISBLK(KindOf(fd)))),
       name_(std::move(name)),
       buffer_(withBuffer ? new char[kCapacity] : nullptr),
       capacity_(withBuffer ? kCapacity : 0) {}
@@ -44,6 +50,7 @@ Output::Output(InMemory memory)
       inMemory_(true),
       lineBuffered_(false),
       chunked_(false),
+      device_(false),
       name_("text"),
       buffer_(new char[memory.Room]),
       capacity_(memory.Room) {}
@@ -260,7 +267,7 @@ static bool NoWayHere(int error) {
   return error == EINVAL || error == EXDEV || error == EBADF || error == ENOSYS || error == EOPNOTSUPP;
 }
 
-int Output::CopyFrom(int fd, std::uint64_t offset, std::uint64_t size) {
+int Output::CopyFrom(int fd, std::uint64_t offset, std::uint64_t size, FileWindow* window) {
   static_assert(sizeof(off_t) == 8, "offsets beyond 2 GiB");
   // A regular file or a device takes large pieces, between which a noted interrupt is seen.
   constexpr std::uint64_t kLargePiece = std::uint64_t{16} << 20;
@@ -306,6 +313,33 @@ int Output::CopyFrom(int fd, std::uint64_t offset, std::uint64_t size) {
       at += static_cast<off_t>(done);
       continue;
     }
+    if (way == Way::Mapped) {
+      // A device that does not read what it is given (/dev/null) takes it without a page of
+      // it touched, where sendfile hands it over page by page. A pipe's reader is given the
+      // pages themselves by sendfile, and a regular file takes copy_file_range, or sendfile
+      // rather than pages mapped into the process: neither comes here.
+      int mapError = 0;
+      std::string_view mapped =
+          window && device_ ? window->Over(fd, static_cast<std::uint64_t>(at), left, mapError) : std::string_view();
+      ssize_t n = mapped.empty() ? 0 : ::write(fd_, mapped.data(), std::min(mapped.size(), kLargestWrite));
+      if (n > 0) {
+        at += n;
+        continue;
+      }
+      if (n < 0 && errno == EINTR) continue;
+      // No mapping, nothing written, or a page that could not be read: sendfile goes on, and
+      // says why where it cannot.
+      if (n == 0 || errno == EFAULT || NoWayHere(errno)) {
+        copyWay_ = way = Way::Sendfile;
+        continue;
+      }
+      if (errno != EAGAIN && errno != EWOULDBLOCK) {
+        error = errno;
+        break;
+      }
+      error = WaitForDescriptor(fd_, POLLOUT, kNoDeadline, true);
+      continue;
+    }
     if (chunked_) {
       if (int waited = WaitForDescriptor(fd_, POLLOUT, kNoDeadline, true); waited != 0) {
         error = waited;
@@ -317,7 +351,7 @@ int Output::CopyFrom(int fd, std::uint64_t offset, std::uint64_t size) {
         way == Way::CopyRange ? ::copy_file_range(fd, &at, fd_, nullptr, piece, 0) : ::sendfile(fd_, fd, &at, piece);
     if (n > 0) continue;  // at has moved on
     if (n == 0 || NoWayHere(errno)) {
-      copyWay_ = way = way == Way::CopyRange ? Way::Sendfile : Way::ReadWrite;
+      copyWay_ = way = way == Way::CopyRange ? Way::Mapped : Way::ReadWrite;
       continue;
     }
     if (errno == EINTR) continue;

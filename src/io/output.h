@@ -14,6 +14,8 @@
 
 namespace zevranto {
 
+class FileWindow;
+
 class Output {
  public:
   static constexpr std::size_t kCapacity = 64 * 1024;
@@ -66,9 +68,11 @@ class Output {
   // a wait for room. What an interrupt leaves unwritten of it is kept for Drain.
   void WriteInPlace(std::string_view text);
   // The same for the bytes [offset, offset + size) of the file fd, in the system's own
-  // copy (copy_file_range, else sendfile) where it can make one, else read and written.
-  // Returns 0, or the errno of a failed read of fd; a failed write is kept as Status.
-  int CopyFrom(int fd, std::uint64_t offset, std::uint64_t size);
+  // copy (copy_file_range; else, with a window onto fd and to a device that is not a
+  // terminal, write(2) from the window's mapping; else sendfile) where it can make one, else read
+  // and written. Returns 0, or the errno of a failed read of fd; a failed write is kept as
+  // Status.
+  int CopyFrom(int fd, std::uint64_t offset, std::uint64_t size, FileWindow* window = nullptr);
 
   // Writes what is left from the byte reached, waiting for room until the
   // deadline (kNoDeadline: as long as it takes); with stopOnNote a noted interrupt ends
@@ -100,13 +104,14 @@ class Output {
   bool inMemory_ = false;  // the statements stay in the buffer, which grows, instead of going to fd_
   bool lineBuffered_;
   bool chunked_;  // a pipe, socket or terminal, where a write may wait
+  bool device_;  // another device, which CopyFrom may hand mapped bytes
   std::string name_;
   int status_ = 0;
   std::atomic<std::size_t> used_{0};  // published only after a statement is whole
   std::atomic<std::size_t> written_{0};  // of used_, handed to the system
   std::unique_ptr<char[]> buffer_;
   std::size_t capacity_ = kCapacity;  // of buffer_
-  enum class CopyWay : unsigned char { CopyRange, Sendfile, ReadWrite };
+  enum class CopyWay : unsigned char { CopyRange, Mapped, Sendfile, ReadWrite };
   CopyWay copyWay_ = CopyWay::CopyRange;  // where CopyFrom begins: the last way that had a way here
   std::string large_;  // a statement larger than the buffer, while it is written
   std::size_t largeWritten_ = 0;

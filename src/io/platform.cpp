@@ -12,6 +12,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
@@ -187,6 +188,29 @@ void ShareOneHeap() {
   // blocks in the heap, which does not shrink below what is still used at its top.
   ::mallopt(M_MMAP_THRESHOLD, 64 * 1024);
 #endif
+}
+
+std::string_view FileWindow::Over(int fd, std::uint64_t offset, std::uint64_t size, int& error) {
+  if (!map_ || offset < from_ || offset >= from_ + mapped_) {
+    Close();
+    static const auto kPage = static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
+    std::uint64_t from = offset / kPage * kPage;
+    void* map = ::mmap(nullptr, kSpan, PROT_READ, MAP_SHARED, fd, static_cast<off_t>(from));
+    if (map == MAP_FAILED) {
+      error = errno;
+      return {};
+    }
+    map_ = static_cast<char*>(map);
+    from_ = from;
+    mapped_ = kSpan;
+  }
+  auto at = static_cast<std::size_t>(offset - from_);
+  return {map_ + at, static_cast<std::size_t>(std::min<std::uint64_t>(size, mapped_ - at))};
+}
+
+void FileWindow::Close() {
+  if (map_) ::munmap(map_, mapped_);
+  map_ = nullptr;
 }
 
 void GiveBackFreeMemory() {

@@ -77,6 +77,28 @@ struct ReserveKept {
 // MiB of address space, and gives it all back when it ends.
 void ShareOneHeap();
 
+// A read-only mapping of a stretch of a file, moved on as a copy goes through the file from
+// its start to its end, for write(2) to take the bytes from where the page cache holds them.
+// The bytes are never touched here: a page that cannot be read fails that write with EFAULT,
+// where a read by the program would raise SIGBUS.
+class FileWindow {
+ public:
+  static constexpr std::size_t kSpan = std::size_t{1} << 20;
+  FileWindow() = default;
+  ~FileWindow() { Close(); }
+  FileWindow(const FileWindow&) = delete;
+  FileWindow& operator=(const FileWindow&) = delete;
+  // The bytes of fd from offset on, at most size of them: in the mapping, made or moved where
+  // it does not hold the first; empty, with errno, where no mapping can be made.
+  std::string_view Over(int fd, std::uint64_t offset, std::uint64_t size, int& error);
+  void Close();  // unmapped; before the file is closed, whose last reference the mapping holds
+
+ private:
+  char* map_ = nullptr;
+  std::uint64_t from_ = 0;  // the offset at map_
+  std::size_t mapped_ = 0;
+};
+
 // What the heap holds free at its end goes back to the system.
 void GiveBackFreeMemory();
 
