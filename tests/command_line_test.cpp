@@ -839,7 +839,7 @@ std::vector<Case> PerConnectionAcrossPieces() {
   // 2^62 twice is one more than the largest value.
   auto overflow = [&](std::string_view second) {
     std::string edge = Disc(stamp, "A", "RX=4611686018427387904");
-    for (int i = 1; i <= 6; ++i) edge += Disc(stamp, "n" + std::to_string(i), "RX=1");
+    for (int i = 1; i <= 6; ++i) edge += Disc(stamp, std::string("n") + std::to_string(i), "RX=1");
     return std::map<std::string, std::string>{
         {"isdn.cfg", kCfg}, {"isdn.log", edge + Disc(stamp, second, "RX=4611686018427387904") + Disc(stamp, "B", "")}};
   };
