@@ -36,11 +36,17 @@ static bool WriteMayWait(int fd) {
   return S_ISFIFO(kind) || S_ISSOCK(kind) || ::isatty(fd) == 1;
 }
 
+// A device that is not a terminal.
+static bool IsOtherDevice(int fd) {
+  mode_t kind = KindOf(fd);
+  return (S_ISCHR(kind) || S_ISBLK(kind)) && ::isatty(fd) != 1;
+}
+
 Output::Output(int fd, bool lineBuffered, std::string name, bool withBuffer)
     : fd_(fd),
       lineBuffered_(lineBuffered),
       chunked_(WriteMayWait(fd)),
-      device_(!chunked_ && (S_ISCHR(KindOf(fd)) || S_ISBLK(KindOf(fd)))),
+      device_(IsOtherDevice(fd)),
       name_(std::move(name)),
       buffer_(withBuffer ? new char[kCapacity] : nullptr),
       capacity_(withBuffer ? kCapacity : 0) {}
