@@ -11,6 +11,7 @@
 
 #include <array>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <random>
@@ -158,7 +159,16 @@ std::string AppendPiecesAndKeptPieces(DocumentSink& sink, std::array<std::shared
       continue;
     }
     DocumentSink piece;
-    piece.Append(text);
+    if (i % 2 == 0) {
+      piece.Append(text);
+    } else {  // put together in place, in steps of every size, as rows are
+      for (std::size_t at = 0, step = 1; at < text.size(); at += step, step = step * 5 % 97 + 1) {
+        step = std::min(step, text.size() - at);
+        std::memcpy(piece.Room(step + 40), text.data() + at, step);
+        piece.Commit(step);
+      }
+    }
+    EXPECT_TRUE(piece.Memory() == text) << i;
     bool moved = i % 7 != 0 && piece.MoveInto(kept[i % 2], sink);
     EXPECT_EQ(moved, sink.InFile() && i % 7 != 0 && !text.empty()) << i;
     if (moved) {

@@ -211,7 +211,7 @@ std::size_t DocumentSink::PartAt(std::uint64_t offset) const {
 
 void DocumentSink::Truncate(std::uint64_t size) {
   if (size >= inFile_) {
-    memory_.resize(static_cast<std::size_t>(size - inFile_));
+    memory_.ShortenTo(static_cast<std::size_t>(size - inFile_));
     return;
   }
   memory_.clear();
@@ -251,7 +251,7 @@ void DocumentSink::Release(std::initializer_list<DocumentSink*> sinks) {
     sink->parts_.clear();
     sink->own_.reset();
     sink->inFile_ = 0;
-    std::string().swap(sink->memory_);
+    sink->memory_.Release();
   }
   // The files held elsewhere as well go when the last holder lets go.
   std::erase_if(files, [](const std::shared_ptr<KeptFile>& file) { return file.use_count() > 1; });
@@ -272,7 +272,7 @@ void DocumentSink::Release(std::initializer_list<DocumentSink*> sinks) {
 void DocumentSink::Settle() {
   if (own_ && !memory_.empty()) {
     WriteToFile(memory_);
-    std::string().swap(memory_);
+    memory_.Release();
   }
   SettleFiles();
 }

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/growing_bytes.h"
 #include "io/output.h"
 #include "io/platform.h"
 
@@ -92,15 +93,16 @@ class DocumentSink {
 
   // Text put together in room: Room gives where size bytes may be written, and Commit, with
   // nothing else done to the sink between the two, appends the first size of them (at most
-  // the room's), as Append would. The room stands beside the memory: a string grows only by
-  // filling, and filling the whole room for every text costs more than the copy.
+  // the room's), as Append would. A sink in memory alone gives room at its end; one that may
+  // go on into a file gives it beside the memory.
   char* Room(std::size_t size) {
+    if (!place_) return memory_.Room(size);
     if (spare_.size() < size) spare_.resize(size);
     return spare_.data();
   }
   void Commit(std::size_t size) {
     if (place_) return Append(std::string_view(spare_.data(), size));
-    memory_.append(spare_.data(), size);
+    memory_.Commit(size);
   }
 
   // A piece's text after all that came before: the bytes that it keeps in files go on as
@@ -168,8 +170,8 @@ class DocumentSink {
   std::uint64_t sizeLimit_ = UINT64_MAX;  // RLIMIT_FSIZE, which one file of the document would meet
   std::vector<Part> parts_;  // the first bytes, in files
   std::uint64_t inFile_ = 0;  // their size
-  std::string memory_;  // the bytes after them
-  std::string spare_;  // the room that Room gives beside memory_
+  GrowingBytes memory_;  // the bytes after them
+  std::string spare_;  // the room that Room gives beside memory_, where there is a place
 };
 
 }  // namespace zevranto

@@ -78,7 +78,9 @@ constexpr std::uint64_t kTrafficBound = 1000000000000, kMByteBound = 1000000, kE
 constexpr std::uint64_t kSecondsBound = 600000 * 60 - 59;
 constexpr std::uint64_t kCostBound = 99999999950;  // ten-thousandths, rounded to 999,999,999 cents
 
-[[gnu::const]] static bool Below(std::int64_t value, std::uint64_t bound) { return static_cast<std::uint64_t>(value) < bound; }
+[[gnu::const]] static bool Below(std::int64_t value, std::uint64_t bound) {
+  return static_cast<std::uint64_t>(value) < bound;
+}
 
 bool FitsFixedRow(const RowFigures& figures, bool withCost) {
   const TrafficTotals& totals = figures.Totals;
