@@ -233,6 +233,26 @@ TEST(FileWindow, EveryStretchReadsAsTheFileHoldsIt) {
   ::close(fd);
 }
 
+// A file cut under a window that is mapped already: the stretches end where the file now
+// ends, and none begins beyond it, so that no write is handed bytes that are gone.
+TEST(FileWindow, NoStretchReachesBeyondTheFileEnd) {
+  constexpr std::size_t kSpan = FileWindow::kSpan;
+  std::string bytes;
+  int fd = PatternFile(2 * kSpan, bytes);
+  ASSERT_GE(fd, 0);
+  FileWindow window;
+  int error = 0;
+  ASSERT_EQ(window.Over(fd, 10, 2 * kSpan - 10, error).size(), kSpan - 10);
+  constexpr std::uint64_t kLeft = kSpan / 2 + 7;  // within a page
+  ASSERT_EQ(::ftruncate(fd, kLeft), 0);
+  EXPECT_EQ(window.Over(fd, 10, 2 * kSpan - 10, error).size(), kLeft - 10);
+  EXPECT_TRUE(window.Over(fd, kLeft, 100, error).empty());
+  EXPECT_TRUE(window.Over(fd, kSpan + 5, 100, error).empty());
+  EXPECT_EQ(error, 0);
+  window.Close();
+  ::close(fd);
+}
+
 // A device is handed the mapped bytes: one that discards them, one that reads them all, one
 // that is full, and one whose bytes are gone from under the mapping, which must fail as a
 // read of the file rather than raise SIGBUS.
@@ -248,6 +268,7 @@ TEST(Output, ACopyToADeviceTakesTheMappedBytesOrTellsWhyNot) {
       {"read", "/dev/urandom", false, 0, 0},
       {"full", "/dev/full", false, 0, ENOSPC},
       {"gone", "/dev/urandom", true, EIO, 0},
+      {"gone, to a device that reads nothing", "/dev/null", true, EIO, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);

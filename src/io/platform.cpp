@@ -191,6 +191,16 @@ void ShareOneHeap() {
 }
 
 std::string_view FileWindow::Over(int fd, std::uint64_t offset, std::uint64_t size, int& error) {
+  // Only the bytes the file still holds: a device that reads nothing (/dev/null) would take
+  // pages beyond its end without the EFAULT by which the copy learns that they are gone.
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) {
+    error = errno;
+    return {};
+  }
+  auto fileSize = static_cast<std::uint64_t>(info.st_size);
+  if (offset >= fileSize) return {};
+  size = std::min(size, fileSize - offset);
   if (!map_ || offset < from_ || offset >= from_ + mapped_) {
     Close();
     static const auto kPage = static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));

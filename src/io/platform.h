@@ -88,8 +88,9 @@ class FileWindow {
   ~FileWindow() { Close(); }
   FileWindow(const FileWindow&) = delete;
   FileWindow& operator=(const FileWindow&) = delete;
-  // The bytes of fd from offset on, at most size of them: in the mapping, made or moved where
-  // it does not hold the first; empty, with errno, where no mapping can be made.
+  // The bytes of fd from offset on, at most size of them and none beyond the file's end: in
+  // the mapping, made or moved where it does not hold the first; empty where the file ends
+  // before offset, or, with errno, where no mapping can be made.
   std::string_view Over(int fd, std::uint64_t offset, std::uint64_t size, int& error);
   void Close();  // unmapped; before the file is closed, whose last reference the mapping holds
 
