@@ -16,8 +16,9 @@ class GrowingBytes {
   std::size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
   std::size_t capacity() const { return capacity_; }
-  const char* data() const { return data_.get(); }
-  operator std::string_view() const { return {data_.get(), size_}; }
+  // Never null, as a string's: an empty text's bytes may still be handed to memcpy.
+  const char* data() const { return data_ ? data_.get() : ""; }
+  operator std::string_view() const { return {data(), size_}; }
 
   // Room for size bytes more; the pages of room not written take no memory.
   void reserve(std::size_t size) {
